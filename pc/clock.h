@@ -1,0 +1,36 @@
+// The BIOS time-of-day count (int 1Ah AH = 00h): about 18.2 ticks a second
+// since midnight.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t ticks() = 0;
+};
+
+// Ticks from the host's time of day.
+class HostClock : public Clock {
+ public:
+  uint32_t ticks() override;
+};
+
+// A clock for tests: starts at `start` and advances by `step` on every read,
+// counting the reads.
+class SteppingClock : public Clock {
+ public:
+  SteppingClock(uint32_t start = 0, uint32_t step = 1) : now_(start), step_(step) {}
+  uint32_t ticks() override;
+  int reads() const { return reads_; }
+
+ private:
+  uint32_t now_;
+  uint32_t step_;
+  int reads_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,112 @@
+#include "pc/machine.h"
+
+#include <stdexcept>
+
+namespace pc {
+
+namespace {
+constexpr uint8_t kSetCursor = 0x02;
+constexpr uint8_t kReadCursor = 0x03;
+constexpr uint8_t kReadTicks = 0x00;
+
+uint32_t physicalAddress(uint16_t segment, uint16_t offset) {
+  return ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+}
+}  // namespace
+
+Machine::Machine(const CardConfig& card, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
+                 std::unique_ptr<Clock> clock)
+    : card_(makeCard(card, interruptFlag_)),
+      console_(std::move(console)),
+      keyboard_(std::move(keyboard)),
+      clock_(std::move(clock)) {
+  if (!card_) throw std::invalid_argument("unknown card: " + card.name);
+}
+
+std::unique_ptr<Machine> Machine::forTest(const CardConfig& card) {
+  return std::make_unique<Machine>(card, std::make_unique<Console>(), std::make_unique<ScriptedKeyboard>(),
+                                   std::make_unique<SteppingClock>());
+}
+
+uint8_t Machine::in(uint16_t port) {
+  if (speaker_.claims(port)) return speaker_.in(port);
+  return card_->in(port);
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  if (speaker_.claims(port)) {
+    speaker_.out(port, value);
+    return;
+  }
+  card_->out(port, value);
+}
+
+void Machine::outWord(uint16_t port, uint16_t value) {
+  out(port, value & 0xFF);
+  out(static_cast<uint16_t>(port + 1), value >> 8);
+}
+
+void Machine::int10(Registers& regs) {
+  if (regs.ah() == kReadCursor) {
+    uint8_t row = 0, column = 0;
+    console_->readCursor(row, column);
+    regs.setDh(row);
+    regs.setDl(column);
+    regs.cx = 0x0607;  // the cursor shape of colour text mode
+    return;
+  }
+  if (regs.ah() == kSetCursor) {
+    console_->setCursor(regs.dh(), regs.dl());
+    return;
+  }
+  // Setting a DAC register or the VESA window never leaves a mode.
+  bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
+  if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
+  card_->int10(regs, *this);
+}
+
+void Machine::int1A(Registers& regs) {
+  if (regs.ah() != kReadTicks) return;
+  uint32_t ticks = clock_->ticks();
+  regs.cx = static_cast<uint16_t>(ticks >> 16);
+  regs.dx = static_cast<uint16_t>(ticks & 0xFFFF);
+  regs.setAl(0);  // no midnight passed
+}
+
+uint8_t Machine::dosReadKey() {
+  console_->flush();  // what was printed is on the screen before we wait
+  return keyboard_->readKey();
+}
+
+uint8_t Machine::readByte(uint32_t physical) {
+  if (physical < kCardMemoryStart) return ram_[physical];
+  if (physical < kCardMemoryEnd) return card_->readMemory(physical);
+  return 0xFF;
+}
+
+void Machine::writeByte(uint32_t physical, uint8_t value) {
+  if (physical < kCardMemoryStart) {
+    ram_[physical] = value;
+  } else if (physical < kCardMemoryEnd) {
+    card_->writeMemory(physical, value);
+  }
+}
+
+uint8_t Machine::peek(uint16_t segment, uint16_t offset) { return readByte(physicalAddress(segment, offset)); }
+
+uint16_t Machine::peekWord(uint16_t segment, uint16_t offset) {
+  uint8_t low = peek(segment, offset);
+  uint8_t high = peek(segment, static_cast<uint16_t>(offset + 1));
+  return static_cast<uint16_t>(low | (high << 8));
+}
+
+void Machine::poke(uint16_t segment, uint16_t offset, uint8_t value) {
+  writeByte(physicalAddress(segment, offset), value);
+}
+
+void Machine::pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  poke(segment, offset, value & 0xFF);
+  poke(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+}
+
+}  // namespace pc

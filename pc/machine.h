@@ -1,0 +1,93 @@
+// The emulated PC that VERIX runs on. The program reaches it only through
+// this surface, as a DOS program reached a real one: I/O ports, interrupt
+// 10h, the BIOS tick count, bytes at segment:offset, the interrupt flag, and
+// the DOS console and keyboard services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
+#include "pc/registers.h"
+#include "pc/speaker.h"
+#include "pc/video_card.h"
+
+namespace pc {
+
+class Machine : private MemoryBus {
+ public:
+  // Throws std::invalid_argument for a card makeCard does not know.
+  Machine(const CardConfig& card, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
+          std::unique_ptr<Clock> clock);
+
+  // A machine for tests: the given card, a capturing console, a scripted
+  // keyboard with no keys, and a clock that advances one tick per read.
+  static std::unique_ptr<Machine> forTest(const CardConfig& card = {});
+
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // --- The program's side ---------------------------------------------
+
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  // Low byte to `port`, high byte to `port` + 1.
+  void outWord(uint16_t port, uint16_t value);
+
+  void int10(Registers& regs);
+  // Interrupt 1Ah AH = 00h: the tick count in CX:DX.
+  void int1A(Registers& regs);
+
+  uint8_t peek(uint16_t segment, uint16_t offset);
+  uint16_t peekWord(uint16_t segment, uint16_t offset);
+  void poke(uint16_t segment, uint16_t offset, uint8_t value);
+  void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+  void disableInterrupts() { interruptFlag_.enabled = false; }
+  void enableInterrupts() { interruptFlag_.enabled = true; }
+
+  // Interrupt 21h: AH = 0Bh, 07h, and a write to standard output.
+  bool dosKeyWaiting() { return keyboard_->keyWaiting(); }
+  uint8_t dosReadKey();
+  void dosWrite(std::string_view text) { console_->write(text); }
+  // The console text attribute (colour in the low nibble).
+  void setTextAttribute(uint8_t attribute) { console_->setTextAttribute(attribute); }
+
+  // --- The host's side -------------------------------------------------
+
+  Screenshot screenshot() const { return card_->screenshot(); }
+  bool interruptsEnabled() const { return interruptFlag_.enabled; }
+  VideoCard& card() { return *card_; }
+  Console& console() { return *console_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Clock& clock() { return *clock_; }
+  const Speaker& speaker() const { return speaker_; }
+
+  // With `keep`, the screen is photographed before every BIOS call that
+  // may leave a graphics mode, so the picture as it stood when the program
+  // left graphics mode can still be saved. Empty until then.
+  void keepLastGraphicsScreen(bool keep) { keepLastScreen_ = keep; }
+  const Screenshot& lastGraphicsScreen() const { return lastScreen_; }
+
+ private:
+  uint8_t readByte(uint32_t physical) override;
+  void writeByte(uint32_t physical, uint8_t value) override;
+
+  static constexpr uint32_t kAddressSpace = 1 << 20;
+
+  InterruptFlag interruptFlag_;
+  std::unique_ptr<VideoCard> card_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Clock> clock_;
+  Speaker speaker_;
+  std::vector<uint8_t> ram_ = std::vector<uint8_t>(kCardMemoryStart, 0);
+  bool keepLastScreen_ = false;
+  Screenshot lastScreen_;
+};
+
+}  // namespace pc

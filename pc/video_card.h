@@ -1,0 +1,95 @@
+// The emulated video card as the machine sees it: ports, the video BIOS,
+// its share of the memory map, and the picture it shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/registers.h"
+
+namespace pc {
+
+// Byte access to the whole 1 MB address space, for BIOS functions that fill
+// a buffer at ES:DI.
+class MemoryBus {
+ public:
+  virtual ~MemoryBus() = default;
+  virtual uint8_t readByte(uint32_t physical) = 0;
+  virtual void writeByte(uint32_t physical, uint8_t value) = 0;
+};
+
+// The CPU's interrupt flag, owned by the machine; a card reads it so that a
+// test can see whether a bank register was written with interrupts masked.
+struct InterruptFlag {
+  bool enabled = true;
+};
+
+// The screen as it stands: 8-bit RGB triples, row by row from the top.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3 bytes
+};
+
+// The physical range a card answers in memory: A000h window, B800h text,
+// C000h video ROM.
+constexpr uint32_t kCardMemoryStart = 0xA0000;
+constexpr uint32_t kCardMemoryEnd = 0xC8000;  // one past the video ROM
+
+// One bank register change, as the card saw it.
+struct BankSwitch {
+  uint32_t base = 0;  // memory address the A000h window now starts at
+  bool interruptsEnabled = true;
+};
+
+class VideoCard {
+ public:
+  virtual ~VideoCard() = default;
+
+  // Ports the card has; anything it does not claim reads FFh and ignores
+  // writes (open bus).
+  virtual uint8_t in(uint16_t port) = 0;
+  virtual void out(uint16_t port, uint8_t value) = 0;
+
+  // Interrupt 10h, but for the cursor services (AH = 02h, 03h), which the
+  // machine's console answers. A function the BIOS lacks leaves every
+  // register unchanged.
+  virtual void int10(Registers& regs, MemoryBus& memory) = 0;
+
+  // Physical addresses kCardMemoryStart to kCardMemoryEnd - 1.
+  virtual uint8_t readMemory(uint32_t physical) = 0;
+  virtual void writeMemory(uint32_t physical, uint8_t value) = 0;
+
+  // True while the current mode is a graphics mode.
+  virtual bool inGraphicsMode() const = 0;
+
+  // The screen of the current graphics mode; empty (0 x 0) in text mode.
+  virtual Screenshot screenshot() const = 0;
+
+  // Every change of the write bank since power-on, in order.
+  virtual const std::vector<BankSwitch>& bankSwitches() const = 0;
+};
+
+// What a card is made of: which chip, how much display memory, and for VESA
+// the BIOS's mode list and window granularity.
+struct CardConfig {
+  std::string name = "vesa";
+  int memoryKb = 2048;
+  std::vector<uint16_t> vesaModes = {0x100, 0x101, 0x103, 0x105, 0x107};
+  int vesaGranularityKb = 64;
+};
+
+// Names accepted by makeCard, in the order a help text lists them.
+const std::vector<std::string>& cardNames();
+
+// Memory a card has when none is named: 256 KB for vga and vega, 2048 KB
+// for vesa, 1024 KB for the rest.
+int defaultMemoryKb(const std::string& name);
+
+// Builds a card at power-on (text mode 03h). Returns null for an unknown
+// name or a memory size the card cannot have.
+std::unique_ptr<VideoCard> makeCard(const CardConfig& config, const InterruptFlag& interruptFlag);
+
+}  // namespace pc

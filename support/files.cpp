@@ -1,0 +1,64 @@
+#include "support/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace verix {
+
+int openInput(const char* path) {
+  int handle = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (handle < 0) return -1;
+  struct stat info {};
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(handle);
+    return -1;
+  }
+  // O_NONBLOCK only kept the open of a FIFO from waiting for a writer.
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  return handle;
+}
+
+int openOutput(const char* path) {
+  int handle = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return handle < 0 ? -1 : handle;
+}
+
+void closeFile(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+bool isSameFile(int handle, const char* path) {
+  struct stat open {}, named {};
+  if (fstat(handle, &open) != 0 || ::stat(path, &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void seekTo(int handle, int32_t offset) { (void)::lseek(handle, offset, SEEK_SET); }
+
+int32_t readBytes(int handle, void* buffer, int32_t count) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t total = 0;
+  while (total < count) {
+    ssize_t got = ::read(handle, bytes + total, static_cast<size_t>(count - total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+
+bool BufferedOutput::flush() {
+  size_t done = 0;
+  while (!failed_ && done < buffer_.size()) {
+    ssize_t put = ::write(handle_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) failed_ = true;
+    else done += static_cast<size_t>(put);
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+}  // namespace verix

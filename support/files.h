@@ -1,0 +1,50 @@
+// Host files, opened as the program's DOS file services opened them:
+// binary, input read-only, output created or truncated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace verix {
+
+// A handle, or -1 when the file cannot be opened. Anything that cannot be
+// read with seeks (a directory, a pipe, a device) is refused as well.
+int openInput(const char* path);
+// Creates or truncates `path` for writing (read and write permission for a
+// new file). A handle, or -1.
+int openOutput(const char* path);
+void closeFile(int handle);
+
+// Whether `path` names the very file open on `handle` (same device and
+// inode), through whatever link or spelling.
+bool isSameFile(int handle, const char* path);
+
+// Seeks to an absolute offset. The result is not examined by the program.
+void seekTo(int handle, int32_t offset);
+// Reads up to `count` bytes; returns the number read (short at the end).
+int32_t readBytes(int handle, void* buffer, int32_t count);
+
+// The byte sink's buffer: bytes are collected and written in large pieces.
+// A write has not happened until flush() succeeded.
+class BufferedOutput {
+ public:
+  explicit BufferedOutput(int handle) : handle_(handle) {}
+  BufferedOutput(const BufferedOutput&) = delete;
+  BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+  // False once any write has failed; the bytes are then not in the file.
+  [[nodiscard]] bool put(uint8_t byte) {
+    buffer_.push_back(byte);
+    return buffer_.size() < kCapacity || flush();
+  }
+  [[nodiscard]] bool flush();
+
+ private:
+  static constexpr size_t kCapacity = 64 * 1024;
+  int handle_;
+  bool failed_ = false;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace verix

@@ -1,0 +1,57 @@
+// The small services every subsystem leans on: console text, the keyboard,
+// the key-press abort, the progress percentage, the clock tick and the beep.
+// They reach the PC only through its DOS and BIOS services and ports.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace verix {
+
+class Services {
+ public:
+  explicit Services(pc::Machine& machine) : machine_(machine) {}
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  // Formatted printing to standard output.
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Sets the console text attribute (14 yellow on black, 7 normal).
+  void setTextAttribute(uint8_t attribute) { machine_.setTextAttribute(attribute); }
+
+  // Polls, never waits.
+  bool keyWaiting() { return machine_.dosKeyWaiting(); }
+  // Waits for a key without echo; 0..255.
+  int readKey() { return machine_.dosReadKey(); }
+
+  // Drains every waiting key, then ends the run with `status` (the run
+  // returns the display to text mode on its way out).
+  [[noreturn]] void abortToText(int status);
+  // A waiting key ends the run with status 0.
+  void pollKeyAbort() {
+    if (keyWaiting()) abortToText(0);
+  }
+
+  // Negative: start a display of `-value` steps at the cursor, printing
+  // nothing. Zero or more: print "%" and the percentage in three columns,
+  // then put the cursor back where the field begins.
+  void progressShow(int32_t value);
+
+  // Waits for the next tick of the BIOS clock (at most about 55 ms).
+  void waitTick();
+
+  // The closing beep: a 1000 Hz tone for one clock tick.
+  void beep();
+
+  int32_t progressTotal() const { return progressTotal_; }
+
+ private:
+  pc::Machine& machine_;
+  int32_t progressTotal_ = 0;
+  uint16_t progressColumn_ = 0;  // 1-based, as the console numbers them
+  uint16_t progressRow_ = 0;
+};
+
+}  // namespace verix

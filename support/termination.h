@@ -1,0 +1,21 @@
+// The one door out of a run: fatalError and abortToText end it by throwing
+// Termination, which the entry point catches. Destructors therefore run:
+// files are flushed and closed and the terminal is restored.
+#pragma once
+
+#include <string>
+
+namespace verix {
+
+struct Termination {
+  int status = 0;
+  // The message of a fatal error, printed by the run inside its banner;
+  // empty for a key abort.
+  std::string message;
+  bool fatal = false;
+};
+
+// Formats the message as printf does and ends the run with status 1.
+[[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace verix

@@ -1,0 +1,92 @@
+// Small files for tests: a fresh temporary folder, and TARGA pictures
+// written pixel by pixel.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace verix::testing {
+
+// A temporary folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "verix-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The 18-byte TARGA header the reader uses: width at 12, height at 14, the
+// descriptor word at 16 (0x2000 = first file row is the top row).
+inline std::vector<uint8_t> targaHeader(int width, int height, uint16_t descriptor = 0x2018) {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;  // uncompressed true colour
+  bytes[12] = width & 0xFF;
+  bytes[13] = (width >> 8) & 0xFF;
+  bytes[14] = height & 0xFF;
+  bytes[15] = (height >> 8) & 0xFF;
+  bytes[16] = descriptor & 0xFF;
+  bytes[17] = descriptor >> 8;
+  return bytes;
+}
+
+// A picture whose pixel (x, y), y = 0 at the top, is pixel(x, y); stored
+// top row first with the default descriptor, bottom row first when bit
+// 0x2000 is clear.
+inline std::vector<uint8_t> targaFile(int width, int height, const std::function<Rgb(int, int)>& pixel,
+                                      uint16_t descriptor = 0x2018) {
+  std::vector<uint8_t> bytes = targaHeader(width, height, descriptor);
+  bool topFirst = (descriptor & 0x2000) != 0;
+  for (int fileRow = 0; fileRow < height; ++fileRow) {
+    int y = topFirst ? fileRow : height - 1 - fileRow;
+    for (int x = 0; x < width; ++x) {
+      Rgb p = pixel(x, y);
+      bytes.push_back(p.blue);
+      bytes.push_back(p.green);
+      bytes.push_back(p.red);
+    }
+  }
+  return bytes;
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace verix::testing
