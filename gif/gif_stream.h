@@ -1,0 +1,81 @@
+// The GIF87a file: header, screen descriptor, global colour table, one
+// non-interlaced image and the trailer, written through a byte sink while a
+// pixel source delivers the image row by row from the top.
+#pragma once
+
+#include <cstdint>
+
+#include "gif/function_ref.h"
+#include "gif/lzw_encoder.h"
+
+namespace verix {
+
+// The palette index, 0..255, of pixel x of row y. Asked for in row order,
+// each row from x = 0 up, every pixel exactly once.
+using PixelSource = FunctionRef<int(int16_t x, int16_t y)>;
+
+// The layout, offsets for 8 bits per pixel, all words low byte first:
+//
+//   | offset | size | field                                            |
+//   |--------|------|--------------------------------------------------|
+//   | 0      | 6    | "GIF87a"                                         |
+//   | 6      | 2    | logical screen width                             |
+//   | 8      | 2    | logical screen height                            |
+//   | 10     | 1    | flags: 80h colour table, (bits - 1) << 4, bits - 1 |
+//   | 11     | 1    | background colour index                          |
+//   | 12     | 1    | reserved, 0                                      |
+//   | 13     | 768  | colour table, red, green, blue per entry         |
+//   | 781    | 1    | image separator ","                              |
+//   | 782    | 2    | image left, 0                                    |
+//   | 784    | 2    | image top, 0                                     |
+//   | 786    | 2    | image width                                      |
+//   | 788    | 2    | image height                                     |
+//   | 790    | 1    | image flags, 0: not interlaced, no local table   |
+//   | 791    | 1    | LZW minimum code size, bits but at least 2       |
+//   | 792    | any  | data sub-blocks                                  |
+//   | then   | 1    | block terminator, 0                              |
+//   | then   | 1    | trailer ";"                                      |
+constexpr char kGifSignature[] = "GIF87a";
+constexpr uint8_t kGlobalColorTableFlag = 0x80;
+constexpr int kColorResolutionShift = 4;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kNotInterlaced = 0x00;
+constexpr int16_t kMinimumCodeSizeFloor = 2;
+constexpr uint8_t kBlockTerminator = 0x00;
+constexpr uint8_t kTrailer = 0x3B;
+
+class GifWriter {
+ public:
+  GifWriter() = default;
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+
+  // Writes the whole file. `red`, `green` and `blue` hold at least
+  // 1 << bitsPerPixel entries each; their low bytes are the colour table.
+  // The pixel source is asked for width x height pixels and no more.
+  // REQUIRES: width >= 0, height >= 0, 1 <= bitsPerPixel <= 8.
+  void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
+                const int16_t* red, const int16_t* green, const int16_t* blue, PixelSource pixelSource);
+
+ private:
+  void emitWord(int16_t value);
+  int nextPixel();
+  void advancePosition();
+
+  // Set for one file by gifWrite.
+  const ByteSink* byteSink = nullptr;
+  const PixelSource* pixelSource = nullptr;
+  int16_t width = 0;
+  int16_t height = 0;
+  int32_t pixelsLeft = 0;
+  int16_t column = 0;
+  int16_t row = 0;
+
+  LzwEncoder encoder;
+};
+
+// One file with a writer of its own.
+void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
+              const int16_t* red, const int16_t* green, const int16_t* blue, PixelSource pixelSource);
+
+}  // namespace verix

@@ -1,0 +1,138 @@
+#include "gif/lzw_encoder.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "support/checked_alloc.h"
+
+namespace verix {
+
+namespace {
+constexpr int32_t kEmptySlot = -1;
+constexpr int32_t kHashTableBytes = kTableSlots * int32_t{sizeof(int32_t)};
+constexpr int32_t kCodeTableBytes = kTableSlots * int32_t{sizeof(uint16_t)};
+
+int32_t maxCodeFor(int16_t codeWidth) {
+  return codeWidth == kMaxCodeWidth ? kCodeLimit : (int32_t{1} << codeWidth) - 1;
+}
+}  // namespace
+
+void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixelInput) {
+  assert(initialWidth >= 3 && initialWidth <= kMaxCodeWidth && "a minimum code size of 2 to 11");
+  byteSink = &sink;
+  // A block of bytes from operator new[] is aligned for any scalar and
+  // provides storage for the tables' integers.
+  Block hashBlock = checkedAlloc(kHashTableBytes);
+  Block codeBlock = checkedAlloc(kCodeTableBytes);
+  HashTable = reinterpret_cast<int32_t*>(hashBlock.data());
+  CodeTable = reinterpret_cast<uint16_t*>(codeBlock.data());
+
+  initialCodeWidth = initialWidth;
+  codeWidth = initialCodeWidth;
+  maxCode = (int32_t{1} << codeWidth) - 1;
+  clearCode = int32_t{1} << (initialCodeWidth - 1);
+  endCode = clearCode + 1;
+  nextCode = clearCode + 2;
+  resetPending = false;
+  packetCount = 0;
+
+  int first = pixelInput();
+  if (first != kNoMorePixels) {
+    int32_t prefix = first;
+    clearHashTable(kTableSlots);
+    putCode(clearCode);
+    for (int pixel = pixelInput(); pixel != kNoMorePixels; pixel = pixelInput()) {
+      assert(pixel >= 0 && pixel < clearCode && "a pixel fits the minimum code size");
+      const int32_t key = (int32_t{pixel} << kMaxCodeWidth) + prefix;
+      int32_t slot = (pixel << kHashShift) ^ prefix;
+      const int32_t displacement = slot == 0 ? 1 : kTableSlots - slot;
+      while (HashTable[slot] != key && HashTable[slot] != kEmptySlot) {
+        slot -= displacement;
+        if (slot < 0) slot += kTableSlots;
+      }
+      if (HashTable[slot] == key) {
+        prefix = CodeTable[slot];
+        continue;
+      }
+      putCode(prefix);
+      prefix = pixel;
+      if (nextCode < kCodeLimit) {
+        CodeTable[slot] = static_cast<uint16_t>(nextCode++);
+        HashTable[slot] = key;
+      } else {
+        restartCodeTable();  // the new string is not stored
+      }
+    }
+    putCode(prefix);
+  } else {
+    // No pixels: an empty but valid code stream.
+    putCode(clearCode);
+  }
+  putCode(endCode);
+
+  HashTable = nullptr;
+  CodeTable = nullptr;
+  byteSink = nullptr;
+}
+
+void LzwEncoder::putCode(int32_t code) {
+  bitAccumulator &= bitCount > 0 ? (uint32_t{1} << bitCount) - 1 : 0;
+  if (bitCount > 0) {
+    bitAccumulator |= static_cast<uint32_t>(code) << bitCount;
+  } else {
+    bitAccumulator = static_cast<uint32_t>(code);
+  }
+  bitCount += codeWidth;
+  while (bitCount >= 8) {
+    putPacketByte(static_cast<uint8_t>(bitAccumulator & 0xFF));
+    bitAccumulator >>= 8;
+    bitCount -= 8;
+  }
+
+  // nextCode is seen before the string that follows this code is stored, so
+  // the width grows right after the code written while nextCode is
+  // 1 << codeWidth.
+  if (nextCode > maxCode || resetPending) {
+    if (resetPending) {
+      codeWidth = initialCodeWidth;
+      resetPending = false;
+    } else {
+      ++codeWidth;
+    }
+    maxCode = maxCodeFor(codeWidth);
+  }
+
+  if (code == endCode) {
+    // The last byte goes out even with fewer than 8 bits in it.
+    if (bitCount > 0) putPacketByte(static_cast<uint8_t>(bitAccumulator & 0xFF));
+    bitAccumulator = 0;
+    bitCount = 0;
+    flushPacket();
+  }
+}
+
+void LzwEncoder::restartCodeTable() {
+  clearHashTable(kTableSlots);
+  nextCode = clearCode + 2;
+  resetPending = true;
+  // Written at the current width (12 when the table filled up); putCode
+  // then drops back to initialCodeWidth.
+  putCode(clearCode);
+}
+
+void LzwEncoder::clearHashTable(int32_t slots) { std::fill_n(HashTable, slots, kEmptySlot); }
+
+void LzwEncoder::putPacketByte(uint8_t byte) {
+  PacketBuffer[packetCount++] = byte;
+  if (packetCount == kSubBlockBytes) flushPacket();
+}
+
+void LzwEncoder::flushPacket() {
+  if (packetCount == 0) return;
+  const ByteSink& sink = *byteSink;
+  sink(static_cast<uint8_t>(packetCount));
+  for (int16_t i = 0; i < packetCount; ++i) sink(PacketBuffer[i]);
+  packetCount = 0;
+}
+
+}  // namespace verix

@@ -1,0 +1,101 @@
+// The LZW encoder of GIF image data: pulls palette indices one at a time
+// and pushes the variable-width code stream, already cut into data
+// sub-blocks, through a byte sink. The image is never held in memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "gif/function_ref.h"
+
+namespace verix {
+
+// One byte of output.
+using ByteSink = FunctionRef<void(uint8_t)>;
+// The next pixel, 0..255, or kNoMorePixels once the image is complete.
+using PixelInput = FunctionRef<int()>;
+constexpr int kNoMorePixels = -1;
+
+// Codes are 2..12 bits wide; codes 0..4095 exist.
+constexpr int kMaxCodeWidth = 12;
+constexpr int32_t kCodeLimit = int32_t{1} << kMaxCodeWidth;
+
+// The string table: open addressing over a prime number of slots, so that
+// the probe sequence visits every slot. At most 3838 strings are stored
+// before a reset, so the table is never more than 77 % full.
+constexpr int32_t kTableSlots = 5003;
+
+// The first probe is (pixel << kHashShift) XOR prefix; the shift is 8 minus
+// the doublings that take the table size to 65536 or more, so a shifted
+// pixel spans 12 bits, like a code.
+constexpr int hashShiftFor(int32_t slots) {
+  int doublings = 0;
+  for (int32_t size = slots; size < 65536; size *= 2) ++doublings;
+  return 8 - doublings;
+}
+constexpr int kHashShift = hashShiftFor(kTableSlots);
+
+// Data sub-blocks as the encoder writes them:
+//
+//   | size | field                                          |
+//   |------|------------------------------------------------|
+//   | 1    | count n, 1..254 (never 0: no empty sub-block)   |
+//   | n    | code bytes, codes packed least significant bit |
+//   |      | first (bit 0 of the first code is bit 0 of the  |
+//   |      | first byte)                                    |
+//
+// Every sub-block but the last of an image holds 254 bytes, not 255.
+constexpr int kSubBlockBytes = 254;
+constexpr int kPacketBufferBytes = 256;
+
+class LzwEncoder {
+ public:
+  LzwEncoder() = default;
+  LzwEncoder(const LzwEncoder&) = delete;
+  LzwEncoder& operator=(const LzwEncoder&) = delete;
+
+  // Empties the bit accumulator; the stream writer does this before each
+  // image.
+  void emptyBitAccumulator() {
+    bitAccumulator = 0;
+    bitCount = 0;
+    resetPending = false;
+  }
+
+  // Compresses the whole image: a clear code, the data codes, the end code.
+  // `initialCodeWidth` is the GIF minimum code size plus 1 (9 for 8-bit
+  // pixels). Writes only data sub-blocks; the block terminator is the
+  // caller's. An image without pixels gives a clear code and an end code.
+  // The string tables come from checkedAlloc ("Not enough memory." before
+  // any byte is written) and are released when the image is done.
+  void lzwEncode(int16_t initialCodeWidth, ByteSink byteSink, PixelInput pixelInput);
+
+ private:
+  void putCode(int32_t code);
+  void restartCodeTable();
+  void clearHashTable(int32_t slots);
+  void putPacketByte(uint8_t byte);
+  void flushPacket();
+
+  // Set for one image by lzwEncode.
+  const ByteSink* byteSink = nullptr;
+  int32_t* HashTable = nullptr;   // keys (pixel << 12) + prefix; -1 is an empty slot
+  uint16_t* CodeTable = nullptr;  // the code of the string whose key is in the same slot
+
+  int16_t initialCodeWidth = 0;
+  int32_t clearCode = 0;
+  int32_t endCode = 0;
+  int16_t codeWidth = 0;
+  // The width grows once nextCode passes it; 4096 at 12 bits, so it stops there.
+  int32_t maxCode = 0;
+  int32_t nextCode = 0;
+  bool resetPending = false;
+
+  uint32_t bitAccumulator = 0;  // the bitCount bits not yet written, in its low bits
+  int16_t bitCount = 0;
+
+  std::array<uint8_t, kPacketBufferBytes> PacketBuffer{};
+  int16_t packetCount = 0;
+};
+
+}  // namespace verix

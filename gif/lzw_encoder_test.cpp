@@ -1,0 +1,249 @@
+#include "gif/lzw_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace verix {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes encode(const std::vector<int>& pixels, int16_t initialCodeWidth = 9) {
+  LzwEncoder encoder;
+  Bytes out;
+  size_t next = 0;
+  encoder.lzwEncode(
+      initialCodeWidth, [&out](uint8_t byte) { out.push_back(byte); },
+      [&] { return next < pixels.size() ? pixels[next++] : kNoMorePixels; });
+  return out;
+}
+
+std::vector<int> randomPixels(size_t count, int values, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pixel(0, values - 1);
+  std::vector<int> pixels(count);
+  for (int& p : pixels) p = pixel(random);
+  return pixels;
+}
+
+// The sizes of the data sub-blocks, and their bytes joined; `complete` is
+// false when the sizes do not add up to the stream.
+struct SubBlocks {
+  std::vector<int> sizes;
+  Bytes data;
+  bool complete = true;
+};
+
+SubBlocks splitSubBlocks(const Bytes& stream) {
+  SubBlocks blocks;
+  size_t at = 0;
+  while (at < stream.size()) {
+    const int size = stream[at++];
+    blocks.sizes.push_back(size);
+    if (at + size > stream.size()) {
+      blocks.complete = false;
+      break;
+    }
+    blocks.data.insert(blocks.data.end(), stream.begin() + at, stream.begin() + at + size);
+    at += size;
+  }
+  return blocks;
+}
+
+// A GIF LZW decoder of its own, written from the format: it reads each code
+// at the width its own table size calls for, so a stream whose widths are
+// wrong decodes to garbage.
+struct Code {
+  int value;
+  int width;
+};
+
+struct Decoded {
+  std::vector<Code> codes;
+  std::vector<int> pixels;
+  bool ended = false;  // the end code was read
+  std::string error;
+};
+
+Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
+  const int clear = 1 << minimumCodeSize;
+  const int end = clear + 1;
+  std::vector<std::vector<int>> table(clear);
+  for (int i = 0; i < clear; ++i) table[i] = {i};
+  Decoded result;
+  int width = minimumCodeSize + 1;
+  int previous = -1;
+  size_t bit = 0;
+  while (bit + width <= data.size() * 8) {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code |= ((data[bit / 8] >> (bit % 8)) & 1) << i;
+    result.codes.push_back({code, width});
+    if (code == clear) {
+      table.resize(clear + 2);
+      width = minimumCodeSize + 1;
+      previous = -1;
+      continue;
+    }
+    if (code == end) {
+      result.ended = true;
+      return result;
+    }
+    std::vector<int> string;
+    if (previous < 0) {
+      if (code >= clear) {
+        result.error = "first code after a clear is not a pixel";
+        return result;
+      }
+      string = table[code];
+    } else {
+      const int size = static_cast<int>(table.size());
+      if (code < size) {
+        string = table[code];
+      } else if (code == size) {
+        string = table[previous];
+        string.push_back(table[previous][0]);
+      } else {
+        result.error = "code " + std::to_string(code) + " beyond the table";
+        return result;
+      }
+      if (size < 4096) {
+        std::vector<int> entry = table[previous];
+        entry.push_back(string[0]);
+        table.push_back(entry);
+        if (static_cast<int>(table.size()) == (1 << width) && width < 12) ++width;
+      }
+    }
+    result.pixels.insert(result.pixels.end(), string.begin(), string.end());
+    previous = code;
+  }
+  result.error = "no end code";
+  return result;
+}
+
+TEST(LzwEncoderTest, WritesTheWorkedExamplesByteForByte) {
+  struct Case {
+    const char* name;
+    std::vector<int> pixels;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // Codes 256, 0, 257 at 9 bits.
+      {"one pixel", {0}, {0x04, 0x00, 0x01, 0x04, 0x04}},
+      // Codes 256, 0, 258, 0, 257 at 9 bits.
+      {"four pixels", {0, 0, 0, 0}, {0x06, 0x00, 0x01, 0x08, 0x04, 0x10, 0x10}},
+      // Codes 256, 257 at 9 bits, worked by hand: a valid empty stream.
+      {"no pixels", {}, {0x03, 0x00, 0x03, 0x02}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encode(c.pixels), c.expected);
+  }
+}
+
+// After every clear code, 255 data codes of 9 bits, 512 of 10, 1024 of 11
+// and 2048 of 12; the 3839th finds the table full and is followed by a
+// clear code still 12 bits wide.
+int expectedWidth(int dataCodesSinceClear) {
+  if (dataCodesSinceClear < 255) return 9;
+  if (dataCodesSinceClear < 255 + 512) return 10;
+  if (dataCodesSinceClear < 255 + 512 + 1024) return 11;
+  return 12;
+}
+constexpr int kDataCodesPerTable = 255 + 512 + 1024 + 2048;
+
+TEST(LzwEncoderTest, CodeWidthsClimbToTwelveAndFallBackAfterEachReset) {
+  struct Case {
+    const char* name;
+    std::vector<int> pixels;
+  };
+  const Case cases[] = {
+      {"random bytes: nearly every pair is a new string", randomPixels(30000, 256, 1)},
+      {"four values: long strings and deep probing", randomPixels(300000, 4, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SubBlocks blocks = splitSubBlocks(encode(c.pixels));
+    ASSERT_TRUE(blocks.complete);
+    const Decoded decoded = decodeLzw(blocks.data, 8);
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_TRUE(decoded.ended);
+    EXPECT_EQ(decoded.pixels, c.pixels);
+
+    ASSERT_GE(decoded.codes.size(), 2u);
+    EXPECT_EQ(decoded.codes.front().value, 256);
+    EXPECT_EQ(decoded.codes.front().width, 9);
+    int resets = 0;
+    int sinceClear = 0;
+    for (size_t i = 1; i + 1 < decoded.codes.size(); ++i) {
+      const Code& code = decoded.codes[i];
+      SCOPED_TRACE("code " + std::to_string(i) + ", data code " + std::to_string(sinceClear) + " since a clear");
+      if (sinceClear == kDataCodesPerTable) {
+        ASSERT_EQ(code.value, 256) << "the full table is reset";
+        EXPECT_EQ(code.width, 12);
+        ++resets;
+        sinceClear = 0;
+        continue;
+      }
+      ASSERT_NE(code.value, 256) << "a clear code before the table is full";
+      ASSERT_EQ(code.width, expectedWidth(sinceClear));
+      ++sinceClear;
+    }
+    EXPECT_EQ(decoded.codes.back().value, 257);
+    EXPECT_GE(resets, 2);
+  }
+}
+
+TEST(LzwEncoderTest, CutsTheDataIntoSubBlocksOf254Bytes) {
+  // Pixels 0, 1, 2, ... make every pair a new string, so n pixels give
+  // n + 2 codes of 9 bits: 223 pixels need 2025 bits (254 bytes), 224
+  // pixels 2034 bits (255 bytes).
+  auto ascending = [](int count) {
+    std::vector<int> pixels(count);
+    for (int i = 0; i < count; ++i) pixels[i] = i % 256;
+    return pixels;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> pixels;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {
+      {"exactly 254 bytes: one full sub-block, no empty one", ascending(223), {254}},
+      {"255 bytes", ascending(224), {254, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SubBlocks blocks = splitSubBlocks(encode(c.pixels));
+    ASSERT_TRUE(blocks.complete);
+    EXPECT_EQ(blocks.sizes, c.sizes);
+    const Decoded decoded = decodeLzw(blocks.data, 8);
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.pixels, c.pixels);
+  }
+
+  const SubBlocks large = splitSubBlocks(encode(randomPixels(50000, 256, 3)));
+  ASSERT_TRUE(large.complete);
+  ASSERT_GE(large.sizes.size(), 3u);
+  for (size_t i = 0; i + 1 < large.sizes.size(); ++i) ASSERT_EQ(large.sizes[i], 254) << "sub-block " << i;
+  EXPECT_GE(large.sizes.back(), 1);
+  EXPECT_LE(large.sizes.back(), 254);
+}
+
+TEST(LzwEncoderTest, NarrowPixelsStartAtTheirOwnWidth) {
+  // Two-colour pictures: minimum code size 2, clear code 4, first width 3.
+  const std::vector<int> pixels = randomPixels(20000, 2, 4);
+  const SubBlocks blocks = splitSubBlocks(encode(pixels, 3));
+  ASSERT_TRUE(blocks.complete);
+  const Decoded decoded = decodeLzw(blocks.data, 2);
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.codes.front().value, 4);
+  EXPECT_EQ(decoded.codes.front().width, 3);
+  EXPECT_EQ(decoded.pixels, pixels);
+}
+
+}  // namespace
+}  // namespace verix
