@@ -1,0 +1,36 @@
+// The command line: VERIX infile [-o<output>] [-d<see below>] [-x<sizeto>].
+// Every recognised argument is acted on and echoed the moment it is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/services.h"
+
+namespace verix {
+
+constexpr int16_t kDefaultDitherMode = 2;
+constexpr int16_t kMaxScaleWidth = 1500;
+
+struct CommandLine {
+  std::string inputName;  // the first argument until a bare name or -i replaces it
+  std::optional<std::string> outputName;
+  int16_t DitherMode = kDefaultDitherMode;
+  int16_t targetWidth = 0;  // 0: no scaling
+};
+
+// Reads the arguments in order, printing each echo line at once. A -x value
+// above 1500 or below 0 ends the run right after its echo.
+CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services);
+
+// A decimal number as the option values are read: leading white space, one
+// sign, digits up to the first other character (none give 0), kept to the
+// low 16 bits.
+int16_t readNumber(const std::string& text);
+
+// The screen printed when the program is started without arguments.
+extern const char* const kUsageText;
+
+}  // namespace verix

@@ -1,0 +1,166 @@
+#include "driver/scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "support/files.h"
+#include "support/termination.h"
+#include "tests/test_files.h"
+
+namespace verix {
+namespace {
+
+using testing::Rgb;
+
+// Records every pixel handed over, and can press a key at one of them.
+class RecordingRenderer : public PixelRenderer {
+ public:
+  struct Pixel {
+    int16_t x, y;
+    uint8_t red, green, blue;
+    bool operator==(const Pixel&) const = default;
+  };
+  void renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) override {
+    pixels.push_back({x, y, red, green, blue});
+    if (keyboard != nullptr && pixels.size() == pressAtPixel) keyboard->press('k');
+  }
+  std::vector<Pixel> pixels;
+  pc::ScriptedKeyboard* keyboard = nullptr;
+  size_t pressAtPixel = 0;
+};
+
+class ScalingTest : public ::testing::Test {
+ protected:
+  // Opens a picture of the given size whose pixel (x, y) is (x, y, 7).
+  void openPicture(int width, int height, uint16_t descriptor = 0x2018) {
+    testing::writeFile(dir_.file("in.tga"), testing::targaFile(width, height, pixelAt, descriptor));
+    handle_ = openInput(dir_.file("in.tga").c_str());
+    ASSERT_GE(handle_, 0);
+    input_ = std::make_unique<TargaInput>(services_, handle_);
+    input_->readTargaHeader();
+    input_->allocateRowBuffer();
+    scaling_ = std::make_unique<Scaling>(services_, *input_);
+  }
+  ~ScalingTest() override { closeFile(handle_); }
+
+  static Rgb pixelAt(int x, int y) { return Rgb{uint8_t(x), uint8_t(y), 7}; }
+
+  std::string fatalMessageOf(int16_t requestedWidth) {
+    try {
+      scaling_->computeTargetSize(requestedWidth);
+    } catch (const Termination& ending) {
+      return ending.message;
+    }
+    return "";
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<pc::Machine> machine_ = pc::Machine::forTest();
+  Services services_{*machine_};
+  int handle_ = -1;
+  std::unique_ptr<TargaInput> input_;
+  std::unique_ptr<Scaling> scaling_;
+};
+
+TEST_F(ScalingTest, TargetSizeFollowsTheRequestedWidth) {
+  struct Case {
+    int sourceWidth, sourceHeight;
+    int16_t requested;
+    int16_t width, height;
+  } cases[] = {
+      {640, 480, 100, 100, 75},  {640, 480, 0, 640, 480},   {3, 2, 4, 4, 2},
+      {1500, 1, 1, 1, 1},        // a height that comes out 0 keeps one row
+      {200, 1500, 200, 200, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_tuple(c.sourceWidth, c.sourceHeight, c.requested)));
+    testing::writeFile(dir_.file("h.tga"), testing::targaHeader(c.sourceWidth, c.sourceHeight));
+    int handle = openInput(dir_.file("h.tga").c_str());
+    TargaInput input(services_, handle);
+    input.readTargaHeader();
+    Scaling scaling(services_, input);
+    scaling.computeTargetSize(c.requested);
+    EXPECT_EQ(scaling.targetWidth(), c.width);
+    EXPECT_EQ(scaling.targetHeight(), c.height);
+    closeFile(handle);
+  }
+}
+
+TEST_F(ScalingTest, RefusesTargetsBeyondFifteenHundred) {
+  openPicture(10, 20);
+  EXPECT_EQ(fatalMessageOf(751), "Too tall!");  // 751 x 20 / 10 = 1502
+  EXPECT_EQ(fatalMessageOf(750), "");
+  closeFile(handle_);
+  testing::writeFile(dir_.file("wide.tga"), testing::targaHeader(1501, 2));
+  handle_ = openInput(dir_.file("wide.tga").c_str());
+  input_ = std::make_unique<TargaInput>(services_, handle_);
+  input_->readTargaHeader();
+  scaling_ = std::make_unique<Scaling>(services_, *input_);
+  EXPECT_EQ(fatalMessageOf(0), "Too wide! Use -x1500 or less.");
+  EXPECT_EQ(fatalMessageOf(1500), "");
+}
+
+TEST_F(ScalingTest, TablesPickNearestSourcePixels) {
+  openPicture(3, 2);
+  scaling_->computeTargetSize(4);  // 3 wide shown 4 wide, 2 rows high
+  scaling_->buildScalingTables();
+  std::vector<uint16_t> columns;
+  for (int16_t x = 0; x < 4; ++x) columns.push_back(scaling_->sourceColumnOffset(x));
+  EXPECT_EQ(columns, (std::vector<uint16_t>{0, 0, 3, 6}));
+
+  openPicture(5, 4);
+  scaling_->computeTargetSize(0);  // unscaled: both tables are the identity
+  scaling_->buildScalingTables();
+  for (int16_t i = 0; i < 4; ++i) EXPECT_EQ(scaling_->sourceRow(i), i);
+  for (int16_t i = 0; i < 5; ++i) EXPECT_EQ(scaling_->sourceColumnOffset(i), 3 * i);
+}
+
+TEST_F(ScalingTest, RowsGoOutInSerpentineOrderFromEitherFileOrder) {
+  for (uint16_t descriptor : {uint16_t{0x2018}, uint16_t{0x0018}}) {
+    SCOPED_TRACE(descriptor);
+    openPicture(3, 2, descriptor);
+    scaling_->computeTargetSize(0);
+    scaling_->buildScalingTables();
+    RecordingRenderer renderer;
+    scaling_->displayImage(renderer);
+    using P = RecordingRenderer::Pixel;
+    EXPECT_EQ(renderer.pixels, (std::vector<P>{{0, 0, 0, 0, 7}, {1, 0, 1, 0, 7}, {2, 0, 2, 0, 7},
+                                               {2, 1, 2, 1, 7}, {1, 1, 1, 1, 7}, {0, 1, 0, 1, 7}}));
+    closeFile(handle_);
+  }
+}
+
+TEST_F(ScalingTest, EnlargingReadsEachSourceRowOnce) {
+  openPicture(2, 2);
+  scaling_->computeTargetSize(4);  // 2 x 2 shown 4 x 4
+  scaling_->buildScalingTables();
+  RecordingRenderer renderer;
+  scaling_->displayImage(renderer);
+  EXPECT_EQ(input_->rowsRead(), 2);
+  ASSERT_EQ(renderer.pixels.size(), 16u);
+  EXPECT_EQ(renderer.pixels[4].y, 1);  // output row 1 repeats picture row 0
+  EXPECT_EQ(renderer.pixels[4].green, 0);
+  EXPECT_EQ(renderer.pixels[8].green, 1);
+}
+
+TEST_F(ScalingTest, AKeyEndsTheRunOnlyWhenTheRowIsComplete) {
+  openPicture(4, 3);
+  scaling_->computeTargetSize(0);
+  scaling_->buildScalingTables();
+  RecordingRenderer renderer;
+  renderer.keyboard = &static_cast<pc::ScriptedKeyboard&>(machine_->keyboard());
+  renderer.pressAtPixel = 6;  // in the middle of row 1
+  try {
+    scaling_->displayImage(renderer);
+    FAIL() << "the key did not end the run";
+  } catch (const Termination& ending) {
+    EXPECT_FALSE(ending.fatal);
+    EXPECT_EQ(ending.status, 0);
+  }
+  EXPECT_EQ(renderer.pixels.size(), 8u);
+  EXPECT_EQ(renderer.pixels.back().x, 0);  // row 1 ran right to left to its end
+}
+
+}  // namespace
+}  // namespace verix
