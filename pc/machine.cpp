@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace pc {
@@ -8,6 +9,13 @@ namespace {
 constexpr uint8_t kSetCursor = 0x02;
 constexpr uint8_t kReadCursor = 0x03;
 constexpr uint8_t kReadTicks = 0x00;
+constexpr int64_t kRefreshIntervalMs = 33;  // about 30 pictures a second
+constexpr int kKeyWaitSliceMs = 50;
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 uint32_t physicalAddress(uint16_t segment, uint16_t offset) {
   return ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF;
@@ -63,6 +71,7 @@ void Machine::int10(Registers& regs) {
   bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
   if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
   card_->int10(regs, *this);
+  if (monitor_ && card_->inGraphicsMode() != monitorInGraphics_) refreshMonitor(true);
 }
 
 void Machine::int1A(Registers& regs) {
@@ -73,9 +82,47 @@ void Machine::int1A(Registers& regs) {
   regs.setAl(0);  // no midnight passed
 }
 
+bool Machine::dosKeyWaiting() {
+  if (monitor_) {
+    refreshMonitor(false);
+    if (auto key = monitor_->pollKey()) {
+      pendingMonitorKeys_.push_back(*key);
+    }
+    if (!pendingMonitorKeys_.empty()) return true;
+  }
+  return keyboard_->keyWaiting();
+}
+
 uint8_t Machine::dosReadKey() {
   console_->flush();  // what was printed is on the screen before we wait
+  if (!monitor_) return keyboard_->readKey();
+  refreshMonitor(true);
+  if (!pendingMonitorKeys_.empty()) {
+    uint8_t key = pendingMonitorKeys_.front();
+    pendingMonitorKeys_.pop_front();
+    return key;
+  }
+  // A person looking at a window answers in it or at the keyboard; nobody
+  // else is waited for beyond what the keyboard itself waits.
+  while (monitor_->watched()) {
+    if (keyboard_->keyWaiting()) return keyboard_->readKey();
+    if (auto key = monitor_->waitKey(kKeyWaitSliceMs)) return *key;
+  }
   return keyboard_->readKey();
+}
+
+void Machine::refreshMonitor(bool now) {
+  bool graphics = card_->inGraphicsMode();
+  if (graphics != monitorInGraphics_) {
+    monitorInGraphics_ = graphics;
+    monitor_->modeChanged(graphics);
+    now = true;
+  }
+  if (!graphics) return;
+  int64_t ms = nowMs();
+  if (!now && ms - lastShownMs_ < kRefreshIntervalMs) return;
+  lastShownMs_ = ms;
+  monitor_->show(card_->screenshot());
 }
 
 uint8_t Machine::readByte(uint32_t physical) {

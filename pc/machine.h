@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/keyboard.h"
+#include "pc/monitor.h"
 #include "pc/registers.h"
 #include "pc/speaker.h"
 #include "pc/video_card.h"
@@ -50,8 +52,9 @@ class Machine : private MemoryBus {
   void disableInterrupts() { interruptFlag_.enabled = false; }
   void enableInterrupts() { interruptFlag_.enabled = true; }
 
-  // Interrupt 21h: AH = 0Bh, 07h, and a write to standard output.
-  bool dosKeyWaiting() { return keyboard_->keyWaiting(); }
+  // Interrupt 21h: AH = 0Bh, 07h, and a write to standard output. Keys
+  // come from the keyboard and from the monitor's window.
+  bool dosKeyWaiting();
   uint8_t dosReadKey();
   void dosWrite(std::string_view text) { console_->write(text); }
   // The console text attribute (colour in the low nibble).
@@ -60,6 +63,8 @@ class Machine : private MemoryBus {
   // --- The host's side -------------------------------------------------
 
   Screenshot screenshot() const { return card_->screenshot(); }
+  // Shows the screen on `monitor` from now on (null: on none).
+  void attachMonitor(std::unique_ptr<Monitor> monitor) { monitor_ = std::move(monitor); }
   bool interruptsEnabled() const { return interruptFlag_.enabled; }
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
@@ -76,6 +81,9 @@ class Machine : private MemoryBus {
  private:
   uint8_t readByte(uint32_t physical) override;
   void writeByte(uint32_t physical, uint8_t value) override;
+  // Tells the monitor about a change of mode and, at most ~30 times a
+  // second (or at once with `now`), shows it the screen.
+  void refreshMonitor(bool now);
 
   static constexpr uint32_t kAddressSpace = 1 << 20;
 
@@ -86,6 +94,10 @@ class Machine : private MemoryBus {
   std::unique_ptr<Clock> clock_;
   Speaker speaker_;
   std::vector<uint8_t> ram_ = std::vector<uint8_t>(kCardMemoryStart, 0);
+  std::unique_ptr<Monitor> monitor_;
+  bool monitorInGraphics_ = false;
+  std::deque<uint8_t> pendingMonitorKeys_;
+  int64_t lastShownMs_ = 0;
   bool keepLastScreen_ = false;
   Screenshot lastScreen_;
 };

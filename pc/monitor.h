@@ -1,0 +1,30 @@
+// A monitor shows the card's screen to a person while the card is in a
+// graphics mode: a window, the terminal, or nothing.
+#pragma once
+
+#include <optional>
+
+#include "pc/video_card.h"
+
+namespace pc {
+
+class Monitor {
+ public:
+  virtual ~Monitor() = default;
+
+  // The card entered a graphics mode (`graphics`) or returned to text mode.
+  virtual void modeChanged(bool graphics) = 0;
+  // The screen as it stands, offered at most about 30 times a second while
+  // in a graphics mode, and once more before the program waits for a key.
+  virtual void show(const Screenshot& screen) = 0;
+  // A key pressed in the monitor itself (a window), if any; never waits.
+  virtual std::optional<uint8_t> pollKey() = 0;
+  // Whether a person is looking at the monitor, so that a wait for a key
+  // should go on until one comes (or the window is closed).
+  virtual bool watched() const = 0;
+  // Waits up to `timeoutMs` for a key in the monitor; nullopt on time-out,
+  // or at once when the monitor went away (a closed window).
+  virtual std::optional<uint8_t> waitKey(int timeoutMs) = 0;
+};
+
+}  // namespace pc
