@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/display_rig.h"
+
+namespace verix {
+namespace {
+
+// What detection must conclude on each card; has512K by memory as the cards'
+// descriptions give it (some probes set it whatever the memory).
+struct Expected {
+  const char* card;
+  AdapterType type;
+  const char* reported;  // code character and name, as the report prints them
+  int16_t has512KAt256;
+  int16_t has512KAtMore;
+  const char* probeLine;  // printed by the probe itself, before the report
+};
+
+constexpr Expected kCards[] = {
+    {"vga", AdapterType::StandardVga, "(1) Standard VGA", 0, 0, ""},
+    {"vesa", AdapterType::Vesa, "(G) VESA Standard SVGA", 1, 1, ""},
+    {"ati", AdapterType::Ati, "(D) ATI SVGA", 0, 1, ""},
+    {"everex", AdapterType::Everex, "(E) Everex SVGA", 0, 1, "\nE0000\n"},
+    {"everex-e6730", AdapterType::Everex, "(E) Everex SVGA", 0, 1, "\nE6730\n"},
+    {"everex-t6780", AdapterType::Trident, "(F) Trident SVGA", 0, 1, "\nT6780\n"},
+    {"everex-t2360", AdapterType::Trident, "(F) Trident SVGA", 0, 1, "\nT2360\n"},
+    {"trident", AdapterType::Trident, "(F) Trident SVGA", 1, 1, "\nT0000\n"},
+    {"vega", AdapterType::Video7Vega, "(8) Video 7 Vega (Cirrus) VGA", 0, 0, ""},
+    {"video7", AdapterType::Video7, "(7) Video 7 SVGA", 0, 1, ""},
+    {"paradise", AdapterType::Paradise, "(9) Paradise SVGA", 0, 1, ""},
+    {"att600", AdapterType::AttVdc600, "(5) AT&T VDC600 SVGA", 0, 1, ""},
+    {"ct", AdapterType::ChipsTech, "(C) Chips & Technologies SVGA", 0, 1, ""},
+    {"tseng3000", AdapterType::Tseng3000, "(3) Tseng Labs 3000 SVGA", 1, 1, ""},
+    {"tseng4000", AdapterType::Tseng4000, "(4) Tseng Labs 4000 SVGA", 1, 1, ""},
+    {"aheada", AdapterType::AheadA, "(A) Ahead Systems Ver. A SVGA", 1, 1, ""},
+    {"aheadb", AdapterType::AheadB, "(B) Ahead Systems Ver. B SVGA", 1, 1, ""},
+    {"oak", AdapterType::Oak, "(6) Oak Technologies SVGA", 0, 1, ""},
+};
+
+// A plain VGA and the Vega come with 256 KB only.
+std::vector<int> memorySizesOf(const std::string& card) {
+  if (card == "vga" || card == "vega") return {256};
+  return {256, 512, 1024, 2048};
+}
+
+TEST(AdapterDetection, TableCoversEveryCard) {
+  for (const std::string& name : pc::cardNames()) {
+    bool listed = std::any_of(std::begin(kCards), std::end(kCards), [&](const Expected& e) { return name == e.card; });
+    EXPECT_TRUE(listed) << name;
+  }
+}
+
+// Each card is found as its own type, and the report line names it exactly;
+// a picture of 320 x 200 then takes mode 13h whatever the card.
+TEST(AdapterDetection, EveryCardIsFoundAsItself) {
+  for (const Expected& e : kCards) {
+    for (int memoryKb : memorySizesOf(e.card)) {
+      SCOPED_TRACE(std::string(e.card) + " " + std::to_string(memoryKb) + " KB");
+      const pc::CardConfig config{.name = e.card, .memoryKb = memoryKb};
+      const int16_t has512K = memoryKb >= 512 ? e.has512KAtMore : e.has512KAt256;
+
+      DisplayRig probed(config);
+      EXPECT_EQ(probed.display.detectAdapter(), adapterCode(e.type));
+      EXPECT_EQ(probed.display.geometry().has512K, has512K);
+      EXPECT_EQ(probed.printed(), e.probeLine);
+
+      DisplayRig shown(config);
+      shown.display.selectDisplayMode(320, 200);
+      const std::string report = std::string(e.probeLine) + "Display detected: " + e.reported + " Adapter, with " +
+                                 (has512K ? ">=" : "<") + " 512K RAM\n";
+      EXPECT_EQ(shown.printed(), report);
+      EXPECT_EQ(shown.display.geometry().adapterType, adapterCode(AdapterType::StandardVga));
+      const pc::Screenshot screen = shown.machine->screenshot();
+      EXPECT_EQ(screen.width, 320);
+      EXPECT_EQ(screen.height, 200);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace verix

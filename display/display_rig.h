@@ -1,0 +1,25 @@
+// For the display's tests: a fresh emulated PC with the given card, the
+// services on it, and a display on both.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "pc/machine.h"
+#include "support/services.h"
+
+namespace verix {
+
+struct DisplayRig {
+  explicit DisplayRig(const pc::CardConfig& card)
+      : machine(pc::Machine::forTest(card)), services(*machine), display(*machine, services) {}
+
+  const std::string& printed() const { return machine->console().captured(); }
+
+  std::unique_ptr<pc::Machine> machine;
+  Services services;
+  Display display;
+};
+
+}  // namespace verix
