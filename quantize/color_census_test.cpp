@@ -1,0 +1,229 @@
+#include "quantize/quantizer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "quantize/color_map.h"
+#include "quantize/quantizer_test_rig.h"
+#include "support/files.h"
+#include "support/termination.h"
+#include "tests/test_files.h"
+
+namespace verix {
+namespace {
+
+using testing::QuantizerRig;
+using testing::Rgb;
+using testing::sixBitPixel;
+
+// The build step's progress: red r shows r x 100 / 63.
+constexpr const char* kCountArrayProgress =
+    "%  0%  1%  3%  4%  6%  7%  9% 11% 12% 14% 15% 17% 19% 20% 22% 23% 25% 26% 28% 30% 31% 33% 34% 36% 38% 39% 41%"
+    " 42% 44% 46% 47% 49% 50% 52% 53% 55% 57% 58% 60% 61% 63% 65% 66% 68% 69% 71% 73% 74% 76% 77% 79% 80% 82% 84%"
+    " 85% 87% 88% 90% 92% 93% 95% 96% 98%100";
+
+// The first pixel's bytes where the input stands now.
+std::vector<uint8_t> nextPixelBytes(int handle) {
+  std::vector<uint8_t> bytes(3);
+  bytes.resize(readBytes(handle, bytes.data(), 3));
+  return bytes;
+}
+
+TEST(ColorCensusTest, OneColourGivesOneRecordHoldingEveryPixel) {
+  QuantizerRig rig(7, 5, [](int, int) { return Rgb{200, 100, 50}; });
+  rig.census();
+  EXPECT_EQ(rig.tables.distinctColors, 1);
+  // Red 200 >> 2, green 100 >> 2, blue 50 >> 2, then 35 least significant byte first.
+  const Block& records = rig.quantizer().CountArray();
+  ASSERT_EQ(records.size(), 7);
+  EXPECT_EQ(std::vector<uint8_t>(records.data(), records.data() + 7), (std::vector<uint8_t>{50, 25, 12, 35, 0, 0, 0}));
+  for (int r = 0; r <= 64; ++r) EXPECT_EQ(rig.quantizer().RedIndex()[r], r <= 50 ? 0 : 1) << "entry " << r;
+}
+
+TEST(ColorCensusTest, ComponentsDifferingInTheirLowTwoBitsAreOneColour) {
+  // Bytes (blue, green, red) = (255, 255, 255) and (252, 253, 254): both (63, 63, 63).
+  QuantizerRig rig(2, 1, [](int x, int) { return x == 0 ? Rgb{255, 255, 255} : Rgb{254, 253, 252}; });
+  rig.census();
+  EXPECT_EQ(rig.tables.distinctColors, 1);
+  EXPECT_EQ(rig.quantizer().record(0), (ColorCount{63, 63, 63, 2}));
+}
+
+TEST(ColorCensusTest, PresenceMapMarksTheColourAtItsByteAndBit) {
+  QuantizerRig rig(3, 2, [](int x, int y) { return Rgb{static_cast<uint8_t>(4 + x), 9, static_cast<uint8_t>(40 + y)}; });
+  rig.quantizer().colorSensingPass();
+  // (1, 2, 10): byte 1 x 512 + 2 x 8 + 1 = 529, bit value 4, nothing else.
+  for (int32_t i = 0; i < kColorMapBytes; ++i) ASSERT_EQ(rig.PresenceMap[i], i == 529 ? 4 : 0) << "byte " << i;
+  EXPECT_EQ(rig.tables.distinctColors, 1);
+}
+
+TEST(ColorCensusTest, RecordsStandInColourOrderWithTheirRedSlices) {
+  // Three colours of red 5 and two of red 7, the pixels out of order.
+  const Rgb pixels[] = {sixBitPixel(7, 1, 0), sixBitPixel(5, 9, 3), sixBitPixel(5, 0, 63), sixBitPixel(7, 0, 2),
+                        sixBitPixel(5, 9, 2), sixBitPixel(5, 9, 3)};
+  QuantizerRig rig(3, 2, [&](int x, int y) { return pixels[y * 3 + x]; });
+  rig.census();
+  EXPECT_EQ(rig.records(), (std::vector<ColorCount>{
+                               {5, 0, 63, 1}, {5, 9, 2, 1}, {5, 9, 3, 2}, {7, 0, 2, 1}, {7, 1, 0, 1}}));
+  const RedIndexTable& index = rig.quantizer().RedIndex();
+  for (int r = 0; r <= 64; ++r) {
+    int expected = r <= 5 ? 0 : r <= 7 ? 3 : 5;
+    EXPECT_EQ(index[r], expected) << "entry " << r;
+  }
+}
+
+TEST(ColorCensusTest, CountsEveryPixelOfAManyColouredPicture) {
+  // Runs, alternating pixels and lone pixels, checked against a plain tally.
+  auto pixel = [](int x, int y) {
+    if (y % 3 == 0) return Rgb{static_cast<uint8_t>(x / 4 * 16), 80, 3};
+    if (y % 3 == 1) return x % 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+    return Rgb{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x * y), static_cast<uint8_t>(x ^ y)};
+  };
+  constexpr int kWidth = 37, kHeight = 23;
+  std::map<std::tuple<int, int, int>, int32_t> tally;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      Rgb p = pixel(x, y);
+      ++tally[{p.red >> 2, p.green >> 2, p.blue >> 2}];
+    }
+  }
+  std::vector<ColorCount> expected;
+  for (const auto& [color, count] : tally) {
+    auto [r, g, b] = color;
+    expected.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), count});
+  }
+
+  QuantizerRig rig(kWidth, kHeight, pixel);
+  rig.census();
+  EXPECT_EQ(rig.tables.distinctColors, static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(rig.records(), expected);
+  for (const ColorCount& c : expected) {
+    SCOPED_TRACE(::testing::Message() << int{c.red} << "," << int{c.green} << "," << int{c.blue});
+    int32_t found = rig.quantizer().findColorRecord(c.red, c.green, c.blue);
+    EXPECT_EQ(rig.quantizer().record(found), c);
+  }
+}
+
+TEST(ColorCensusTest, FindColorRecordEndsTheRunForAColourWithoutRecord) {
+  // Red 5: three records; red 9: one; red 6: none.
+  const Rgb pixels[] = {sixBitPixel(5, 1, 1), sixBitPixel(5, 2, 2), sixBitPixel(5, 3, 3), sixBitPixel(9, 4, 4)};
+  QuantizerRig rig(4, 1, [&](int x, int) { return pixels[x]; });
+  rig.census();
+  EXPECT_EQ(rig.quantizer().findColorRecord(9, 4, 4), 3);  // a slice of one record
+  EXPECT_EQ(rig.quantizer().findColorRecord(5, 3, 3), 2);
+  struct Case {
+    int16_t red, green, blue;
+  } missing[] = {{6, 0, 0}, {9, 4, 5}, {9, 3, 63}, {5, 2, 3}, {5, 0, 0}, {5, 63, 63}, {0, 0, 0}, {63, 63, 63}};
+  for (const Case& c : missing) {
+    SCOPED_TRACE(::testing::Message() << c.red << "," << c.green << "," << c.blue);
+    try {
+      rig.quantizer().findColorRecord(c.red, c.green, c.blue);
+      ADD_FAILURE() << "found a colour that has no record";
+    } catch (const Termination& end) {
+      EXPECT_EQ(end.status, 1);
+      EXPECT_TRUE(end.fatal);
+      EXPECT_EQ(end.message, "Cant find color!");
+    }
+  }
+}
+
+TEST(ColorCensusTest, AColourNewToPassTwoEndsTheRun) {
+  QuantizerRig rig(2, 2, [](int, int) { return Rgb{10, 20, 30}; });
+  rig.quantizer().colorSensingPass();
+  rig.quantizer().buildCountArray();
+  // The file changes between the passes: the same handle reads the new bytes.
+  testing::writeFile(rig.path(), testing::targaFile(2, 2, [](int x, int y) {
+                       return x == 1 && y == 1 ? Rgb{11, 200, 30} : Rgb{10, 20, 30};
+                     }));
+  try {
+    rig.quantizer().imageEvaluationPass();
+    ADD_FAILURE() << "pass 2 counted a colour that pass 1 never saw";
+  } catch (const Termination& end) {
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.message, "Cant find color!");
+  }
+}
+
+TEST(ColorCensusTest, AShortFileRepeatsWhatTheRowBufferHeld) {
+  // Three rows of two pixels announced, one and a half in the file: row 1
+  // gets its first pixel from the file and keeps row 0's second; row 2 reads
+  // nothing and is row 1 again.
+  std::vector<uint8_t> file = testing::targaHeader(2, 3);
+  const std::vector<uint8_t> pixels = {0, 0, 4, /**/ 0, 0, 8, /**/ 0, 0, 12};  // red 1, 2, 3
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  QuantizerRig rig(2, 3, file);
+  rig.census();
+  EXPECT_EQ(rig.records(), (std::vector<ColorCount>{{1, 0, 0, 1}, {2, 0, 0, 3}, {3, 0, 0, 2}}));
+}
+
+TEST(ColorCensusTest, BothPassesLeaveTheInputAtTheFirstPixelRow) {
+  QuantizerRig rig(2, 2, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77}; });
+  const std::vector<uint8_t> firstPixel = {77, 0, 0};  // blue, green, red
+  rig.quantizer().colorSensingPass();
+  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
+  seekTo(rig.handle(), 18);
+  rig.quantizer().buildCountArray();
+  rig.quantizer().imageEvaluationPass();
+  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
+}
+
+TEST(ColorCensusTest, ConsoleShowsEachStepWithItsProgressFields) {
+  struct Case {
+    int height;
+    std::string text;
+  } cases[] = {
+      {3, std::string("\n * Pass 1, Color Sensing: %  0% 50%100Done!\n * Building Count Array: ") +
+              kCountArrayProgress + "Done!\n * Pass 2, Image Evaluation: %  0% 50%100Done!\n"},
+      // One row: each pass starts its display with 0, which is an update.
+      {1, std::string("\n * Pass 1, Color Sensing: %100%100Done!\n * Building Count Array: ") +
+              kCountArrayProgress + "Done!\n * Pass 2, Image Evaluation: %  0%  0Done!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    QuantizerRig rig(4, c.height, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 40), 0, static_cast<uint8_t>(y)}; });
+    rig.census();
+    EXPECT_EQ(rig.console(), c.text);
+    EXPECT_EQ(rig.keyboard().polls(), 2 * c.height);  // once after every row of each pass
+  }
+}
+
+TEST(ColorCensusTest, AWaitingKeyEndsThePassAfterTheCurrentRow) {
+  const std::string pass1 = "\n * Pass 1, Color Sensing: ";
+  const std::string pass2 = pass1 + "%  0% 25% 50% 75%100Done!\n * Building Count Array: " + kCountArrayProgress +
+                            "Done!\n * Pass 2, Image Evaluation: ";
+  struct Case {
+    std::optional<long> keyAtPoll;  // none: a key is waiting from the start
+    std::string text;
+  } cases[] = {
+      {std::nullopt, pass1 + "%  0"},
+      {2, pass1 + "%  0% 25% 50"},
+      {4, pass1 + "%  0% 25% 50% 75%100"},  // after the last row, before "Done!"
+      {5, pass2 + "%  0"},
+      {9, pass2 + "%  0% 25% 50% 75%100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QuantizerRig rig(3, 5, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 50), static_cast<uint8_t>(y * 50), 0}; },
+                     c.keyAtPoll);
+    if (!c.keyAtPoll) {
+      rig.keyboard().press('x');
+      rig.keyboard().press('y');
+    }
+    try {
+      rig.census();
+      ADD_FAILURE() << "the census ran on with a key waiting";
+    } catch (const Termination& end) {
+      EXPECT_EQ(end.status, 0);
+      EXPECT_FALSE(end.fatal);
+    }
+    EXPECT_EQ(rig.console(), c.text);
+    EXPECT_EQ(rig.keyboard().keysLeft(), 0u);  // no keystroke left behind
+  }
+}
+
+}  // namespace
+}  // namespace verix

@@ -1,0 +1,122 @@
+#include "quantize/color_space_division.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "quantize/color_map.h"
+#include "quantize/quantizer.h"
+
+namespace verix {
+
+namespace {
+constexpr int kPassesPerStep = 8;
+constexpr int kRedExtentBit = 1;
+constexpr int kGreenExtentBit = 2;
+constexpr int kBlueExtentBit = 0;
+
+constexpr int32_t kWeightBase = 2880;
+constexpr int kRedWeight = 3;
+constexpr int kGreenWeight = 4;
+constexpr int kBlueWeight = 2;
+constexpr int32_t kWeightDivisor = 960;
+constexpr int kShrinkLevels = 5;
+
+// Entry 0 is black; a pass that reaches this many entries is abandoned.
+constexpr int kFullPalette = kPaletteEntries;
+
+ChannelRange baseRange(int extent) {
+  int low = -(extent / 2);
+  return {low, low + extent};
+}
+
+ChannelRange shrunk(ChannelRange base, int component, int lowShrink, int highShrink) {
+  return {std::min(0, base.low + lowAdjust(component) + lowShrink),
+          std::max(0, base.high - highAdjust(component) - highShrink)};
+}
+
+// The part of [component + low, component + high] inside 0..63.
+ChannelRange clipped(int component, ChannelRange range) {
+  return {std::max(0, component + range.low), std::min(kChannelLevels - 1, component + range.high)};
+}
+}  // namespace
+
+BoxOffsets baseOffsets(int16_t pass) {
+  int q = pass / kPassesPerStep;
+  int s = pass & (kPassesPerStep - 1);
+  return {baseRange(q + (s >> kRedExtentBit & 1)), baseRange(q + (s >> kGreenExtentBit & 1)),
+          baseRange(q + (s >> kBlueExtentBit & 1))};
+}
+
+int32_t divisionThreshold(int32_t remainingPixels, int red, int green, int blue, int32_t freeSlots) {
+  int64_t weight = kWeightBase - kRedWeight * red - kGreenWeight * green - kBlueWeight * blue;
+  // J x w passes 32 bits for large pictures.
+  return static_cast<int32_t>(int64_t{remainingPixels} * weight / kWeightDivisor / freeSlots);
+}
+
+int shrinkLevel(int32_t count, int32_t threshold) {
+  assert(1 <= count && count <= threshold && "only colours within the threshold get a box");
+  return static_cast<int>(int64_t{kShrinkLevels} * count / threshold);
+}
+
+BoxOffsets colorBox(const BoxOffsets& base, int red, int green, int blue, int shrink) {
+  int lowShrink = shrink / 2;
+  int highShrink = shrink - lowShrink;
+  return {shrunk(base.red, red, lowShrink, highShrink), shrunk(base.green, green, lowShrink, highShrink),
+          shrunk(base.blue, blue, lowShrink, highShrink)};
+}
+
+void clearBox(uint8_t* map, int red, int green, int blue, const BoxOffsets& box) {
+  ChannelRange reds = clipped(red, box.red);
+  ChannelRange greens = clipped(green, box.green);
+  ChannelRange blues = clipped(blue, box.blue);
+  for (int r = reds.low; r <= reds.high; ++r) {
+    for (int g = greens.low; g <= greens.high; ++g) clearBlueRun(map, r, g, blues.low, blues.high);
+  }
+}
+
+void Quantizer::divideColorSpace() {
+  services_.print(" * Dividing Color Space: ");
+  services_.progressShow(-100);
+  ColorTable& palette = tables_.Palette;
+  const int32_t pixels = int32_t{sourceWidth_} * sourceHeight_;
+  pass_ = -1;
+  do {
+    services_.pollKeyAbort();
+    palette.red[0] = palette.green[0] = palette.blue[0] = 0;
+    tables_.paletteSize = 1;
+    ++pass_;
+    services_.progressShow(pass_);
+    const BoxOffsets base = baseOffsets(pass_);
+    std::copy_n(PresenceMap_.data(), kColorMapBytes, WorkingMap_.data());
+    uint8_t* working = WorkingMap_.data();
+    int32_t freeSlots = kFullPalette;
+    int32_t remaining = pixels;
+
+    for (int32_t i = 0; i < tables_.distinctColors; ++i) {
+      const ColorCount color = record(i);
+      const int r = color.red, g = color.green, b = color.blue;
+      if (colorPresent(working, r, g, b)) {
+        const int16_t entry = tables_.paletteSize;
+        palette.red[entry] = static_cast<int16_t>(r);
+        palette.green[entry] = static_cast<int16_t>(g);
+        palette.blue[entry] = static_cast<int16_t>(b);
+        int32_t threshold = divisionThreshold(remaining, r, g, b, freeSlots);
+        if (threshold >= color.count) {
+          clearBox(working, r, g, b, colorBox(base, r, g, b, shrinkLevel(color.count, threshold)));
+          tables_.OrphanFlags[entry] = 0;
+        } else {
+          // More pixels than the threshold: the colour stands alone and its
+          // neighbours may still get entries of their own.
+          clearColor(working, r, g, b);
+          tables_.OrphanFlags[entry] = 1;
+        }
+        if (++tables_.paletteSize == kFullPalette) break;
+        --freeSlots;
+      }
+      remaining -= color.count;
+    }
+  } while (tables_.paletteSize == kFullPalette);
+  services_.print("Done!\n");
+}
+
+}  // namespace verix

@@ -1,0 +1,56 @@
+#include "quantize/count_pruning.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "quantize/quantizer.h"
+
+namespace verix {
+
+int32_t pruneSweep(uint8_t* records, int32_t inUse, int16_t threshold) {
+  int32_t front = 0;
+  int32_t back = inUse - 1;
+  while (front <= back) {
+    uint8_t* atFront = records + front * kColorCountBytes;
+    if (loadCount(atFront) > threshold) {
+      ++front;
+      continue;
+    }
+    // The record at front goes; a keeper from the back takes its place and
+    // is examined next, from front.
+    uint8_t* atBack = records + back * kColorCountBytes;
+    if (loadCount(atBack) > threshold) std::swap_ranges(atFront, atFront + kColorCountBytes, atBack);
+    --inUse;
+    --back;
+  }
+  return inUse;
+}
+
+int compareCounts(const ColorCount& a, const ColorCount& b) { return (b.count > a.count) - (b.count < a.count); }
+
+void sortByCount(uint8_t* records, int32_t count) {
+  std::vector<ColorCount> sorted(count);
+  for (int32_t i = 0; i < count; ++i) sorted[i] = loadColorCount(records + i * kColorCountBytes);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const ColorCount& a, const ColorCount& b) { return compareCounts(a, b) < 0; });
+  for (int32_t i = 0; i < count; ++i) storeColorCount(records + i * kColorCountBytes, sorted[i]);
+}
+
+void Quantizer::pruneCountArray() {
+  int16_t threshold = 1;
+  sortCount_ = tables_.distinctColors;
+  // The test reads sortCount, the number in use when the last sweep began,
+  // so one more sweep follows the one that gets below the limits.
+  while (sortCount_ * kColorCountBytes > kSortByteLimit || sortCount_ > kSortRecordLimit) {
+    sortCount_ = tables_.distinctColors;
+    tables_.distinctColors = pruneSweep(CountArray_.data(), tables_.distinctColors, threshold);
+    ++threshold;
+  }
+}
+
+void Quantizer::sortCountArray() {
+  services_.print(" * Sorting.\n");
+  sortByCount(CountArray_.data(), sortCount_);
+}
+
+}  // namespace verix
