@@ -27,12 +27,7 @@ constexpr uint16_t kModeAttributes = 0x01 | 0x02 | 0x08 | 0x10;
 constexpr uint8_t kWindowAttributes = 0x01 | 0x02 | 0x04;
 constexpr uint8_t kPackedPixel = 0x04;
 
-struct VbeMode {
-  uint16_t number;
-  int width;
-  int height;
-};
-constexpr VbeMode kKnownModes[] = {
+constexpr BankedModeSize kKnownModes[] = {
     {0x100, 640, 400}, {0x101, 640, 480}, {0x103, 800, 600}, {0x105, 1024, 768}, {0x107, 1280, 1024}};
 
 uint32_t farAddress(uint16_t segment, uint16_t offset) { return (static_cast<uint32_t>(segment) << 4) + offset; }
@@ -66,13 +61,9 @@ VesaCard::VesaCard(int memoryKb, const InterruptFlag& interruptFlag, std::vector
 std::optional<DisplayMode> VesaCard::listedMode(uint16_t number) const {
   number &= ~kKeepMemory;
   if (std::find(modes_.begin(), modes_.end(), number) == modes_.end()) return std::nullopt;
-  for (const VbeMode& known : kKnownModes) {
-    if (known.number != number) continue;
-    DisplayMode mode{.number = number, .width = known.width, .height = known.height, .graphics = true, .banked = true};
-    if (mode.bytes() > static_cast<uint32_t>(memoryKb()) * 1024) return std::nullopt;
-    return mode;
-  }
-  return std::nullopt;
+  auto mode = findBankedMode(kKnownModes, number);
+  if (mode && mode->bytes() > static_cast<uint32_t>(memoryKb()) * 1024) return std::nullopt;
+  return mode;
 }
 
 bool VesaCard::chipInt10(Registers& regs, MemoryBus& memory) {

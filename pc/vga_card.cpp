@@ -91,6 +91,16 @@ uint8_t to8Bit(uint8_t sixBit) { return static_cast<uint8_t>(sixBit * 255 / 63);
 
 }  // namespace
 
+std::optional<DisplayMode> findBankedMode(std::span<const BankedModeSize> modes, uint16_t number) {
+  for (const BankedModeSize& known : modes) {
+    if (known.number == number) {
+      return DisplayMode{
+          .number = number, .width = known.width, .height = known.height, .graphics = true, .banked = true};
+    }
+  }
+  return std::nullopt;
+}
+
 VgaCard::VgaCard(int memoryKb, const InterruptFlag& interruptFlag)
     : interruptFlag_(interruptFlag), memory_(static_cast<size_t>(memoryKb) * 1024, 0) {
   assert((memory_.size() & (memory_.size() - 1)) == 0 && "memory size is a power of two");
@@ -263,8 +273,8 @@ bool VgaCard::setMode(const DisplayMode& mode, bool clearMemory) {
   mode_ = mode;
   loadStandardRegisters(mode.graphics);
   loadDefaultPalette();
-  if (clearMemory) this->clearMemory(!mode.graphics);
   chipModeSet(mode_);
+  if (clearMemory) this->clearMemory(!mode.graphics);
   refreshBanks(false);
   return true;
 }

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,16 @@ struct DisplayMode {
 
   uint32_t bytes() const { return static_cast<uint32_t>(width) * static_cast<uint32_t>(height); }
 };
+
+// One of a chip's own BIOS modes: 256 colours, linear, through the bank.
+struct BankedModeSize {
+  uint16_t number = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The banked mode `number` of `modes`, if the list has it.
+std::optional<DisplayMode> findBankedMode(std::span<const BankedModeSize> modes, uint16_t number);
 
 class VgaCard : public VideoCard {
  public:
@@ -136,6 +147,7 @@ class VgaCard : public VideoCard {
   void setMiscOutput(uint8_t value) { misc_ = value; }
   uint8_t graphicsRegister(uint8_t index) const { return graphics_[index]; }
   void setGraphicsRegister(uint8_t index, uint8_t value) { graphics_[index] = value; }
+  uint8_t crtcRegister(uint8_t index) const { return crtc_[index]; }
   const InterruptFlag& interruptFlag() const { return interruptFlag_; }
 
  private:

@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <functional>
 
+#include "pc/aheada_card.h"
+#include "pc/aheadb_card.h"
+#include "pc/ati_card.h"
+#include "pc/att600_card.h"
+#include "pc/ct_card.h"
+#include "pc/everex_card.h"
+#include "pc/oak_card.h"
+#include "pc/paradise_card.h"
+#include "pc/trident_card.h"
+#include "pc/tseng3000_card.h"
+#include "pc/tseng4000_card.h"
+#include "pc/vega_card.h"
 #include "pc/vesa_card.h"
 #include "pc/vga_card.h"
+#include "pc/video7_card.h"
 
 namespace pc {
 
@@ -29,6 +42,13 @@ Factory simple() {
   };
 }
 
+template <typename Card>
+Factory board(uint16_t number) {
+  return [number](const CardConfig& config, const InterruptFlag& flag) -> std::unique_ptr<VideoCard> {
+    return std::make_unique<Card>(config.memoryKb, flag, number);
+  };
+}
+
 const std::vector<CardModel>& models() {
   static const std::vector<CardModel> table = {
       {"vga", simple<VgaCard>()},
@@ -38,6 +58,22 @@ const std::vector<CardModel>& models() {
          if (config.vesaGranularityKb < 0 || config.vesaGranularityKb > VesaCard::kMaxGranularityKb) return nullptr;
          return std::make_unique<VesaCard>(config.memoryKb, flag, config.vesaModes, config.vesaGranularityKb);
        }},
+      {"ati", simple<AtiCard>()},
+      {"everex", board<EverexCard>(kEverexBoard)},
+      {"everex-e6730", board<EverexCard>(kEverexE6730Board)},
+      {"everex-t6780", board<EverexTridentCard>(kEverexT6780Board)},
+      {"everex-t2360", board<EverexTridentCard>(kEverexT2360Board)},
+      {"trident", simple<TridentCard>()},
+      {"vega", simple<VegaCard>()},
+      {"video7", simple<Video7Card>()},
+      {"paradise", simple<ParadiseCard>()},
+      {"att600", simple<Att600Card>()},
+      {"ct", simple<ChipsTechCard>()},
+      {"tseng3000", simple<Tseng3000Card>()},
+      {"tseng4000", simple<Tseng4000Card>()},
+      {"aheada", simple<AheadACard>()},
+      {"aheadb", simple<AheadBCard>()},
+      {"oak", simple<OakCard>()},
   };
   return table;
 }
