@@ -17,7 +17,7 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
   pixelsLeft = int32_t{width} * int32_t{height};
   column = 0;
   row = 0;
-  encoder.emptyBitAccumulator();
+  encoder_.emptyBitAccumulator();
 
   for (const char* c = kGifSignature; *c != '\0'; ++c) sink(static_cast<uint8_t>(*c));
   emitWord(width);
@@ -42,7 +42,7 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
   const int16_t minimumCodeSize = std::max(bitsPerPixel, kMinimumCodeSizeFloor);
   sink(static_cast<uint8_t>(minimumCodeSize));
 
-  encoder.lzwEncode(static_cast<int16_t>(minimumCodeSize + 1), sink, [this] { return nextPixel(); });
+  encoder_.lzwEncode(static_cast<int16_t>(minimumCodeSize + 1), sink, [this] { return nextPixel(); });
 
   sink(kBlockTerminator);
   sink(kTrailer);

@@ -71,7 +71,7 @@ class GifWriter {
   int16_t column = 0;
   int16_t row = 0;
 
-  LzwEncoder encoder;
+  LzwEncoder encoder_;
 };
 
 // One file with a writer of its own.

@@ -110,7 +110,8 @@ TEST(GifStreamTest, AsksForEveryPixelOnceInRowOrderThenStops) {
     ColorMap colors;
     Bytes file;
     gifWrite([&file](uint8_t byte) { file.push_back(byte); }, c.width, c.height, 0, 8, colors.red.data(),
-             colors.green.data(), colors.blue.data(), [&asked](int16_t x, int16_t y) -> int {
+             colors.green.data(), colors.blue.data(),
+             [&asked](int16_t x, int16_t y) -> int {
                asked.emplace_back(x, y);
                return 0;
              });

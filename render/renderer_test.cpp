@@ -1,0 +1,518 @@
+#include "render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "pc/machine.h"
+#include "support/services.h"
+#include "support/shared_tables.h"
+
+namespace verix {
+namespace {
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << int{c.red} << ", " << int{c.green} << ", " << int{c.blue} << ")";
+}
+
+// A machine whose display has entered the mode chosen for a picture of
+// `width` x `height`, and the tables a renderer reads.
+struct RenderRig {
+  RenderRig(int16_t width, int16_t height, const pc::CardConfig& card = {})
+      : machine(pc::Machine::forTest(card)), services(*machine), display(*machine, services) {
+    display.selectDisplayMode(width, height);
+  }
+
+  void setEntry(int k, int16_t red6, int16_t green6, int16_t blue6) {
+    tables.Palette.red[k] = red6;
+    tables.Palette.green[k] = green6;
+    tables.Palette.blue[k] = blue6;
+    tables.GifColorMap.red[k] = static_cast<int16_t>(red6 * 255 / 63);
+    tables.GifColorMap.green[k] = static_cast<int16_t>(green6 * 255 / 63);
+    tables.GifColorMap.blue[k] = static_cast<int16_t>(blue6 * 255 / 63);
+  }
+
+  // How the screen shows palette entry k once its DAC register is loaded.
+  Rgb shown(int k) const {
+    return {static_cast<uint8_t>(tables.GifColorMap.red[k]), static_cast<uint8_t>(tables.GifColorMap.green[k]),
+            static_cast<uint8_t>(tables.GifColorMap.blue[k])};
+  }
+
+  std::unique_ptr<pc::Machine> machine;
+  Services services;
+  Display display;
+  SharedTables tables;
+};
+
+Rgb screenAt(const pc::Screenshot& shot, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * shot.width + x) * 3;
+  return {shot.rgb[at], shot.rgb[at + 1], shot.rgb[at + 2]};
+}
+
+using PictureFn = std::function<Rgb(int x, int y)>;
+
+// Renders one row in serpentine order, as the run does.
+void renderRow(Renderer& renderer, int16_t width, int16_t y, const PictureFn& picture) {
+  for (int i = 0; i < width; ++i) {
+    const auto x = static_cast<int16_t>(y % 2 == 0 ? i : width - 1 - i);
+    const Rgb c = picture(x, y);
+    renderer.renderPixel(x, y, c.red, c.green, c.blue);
+  }
+}
+
+std::vector<uint8_t> indexRow(const Renderer& renderer, int count) {
+  return std::vector<uint8_t>(renderer.IndexRow(), renderer.IndexRow() + count);
+}
+
+constexpr int kRed = 0;
+constexpr int kChannels = 3;
+
+TEST(RendererArithmeticTest, ErrorIsSharedInEighthsRoundedDown) {
+  struct Case {
+    int16_t err;
+    int16_t eighth;
+    int16_t carry;
+  };
+  // Worked by hand: err = 8 x eighth + remainder, eighth rounded toward
+  // minus infinity; carry = err - 5 x eighth.
+  const Case cases[] = {{-26, -4, -6}, {7, 0, 7}, {-3, -1, 2}, {100, 12, 40}, {-1, -1, 4}, {0, 0, 0}, {-255, -32, -95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("err " + std::to_string(c.err));
+    const ErrorShare share = shareError(c.err);
+    EXPECT_EQ(share.eighth, c.eighth);
+    EXPECT_EQ(share.carry, c.carry);
+  }
+  EXPECT_EQ(greyOf(255, 255, 255), 229);
+  EXPECT_EQ(greyOf(100, 60, 30), 60);
+}
+
+TEST(RendererArithmeticTest, NextRowTermsEnterWholeOnlyFromMode3Up) {
+  struct Case {
+    int16_t mode;
+    int16_t term;
+    int16_t entering;
+  };
+  const Case cases[] = {
+      {0, -7, -3}, {1, -7, -3}, {2, -7, -3}, {-1, -7, -3}, {-300, -7, -3}, {2, 7, 3},     {2, -4, 0},
+      {2, -3, -3}, {3, -7, -7}, {5, -7, -7}, {7, -7, -7},  {8, -7, -7},    {300, -7, -7}, {3, 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", term " + std::to_string(c.term));
+    EXPECT_EQ(carriedIntoRow(c.term, c.mode), c.entering);
+  }
+}
+
+TEST(RendererTest, FirstCallSeedsTheColumnsFromTheRandomSequence) {
+  // Mode 0 adds nothing to the seeds, so row 0's targets are the pixel plus
+  // the seed. A component of 4 reaches 6-bit level 1 unless the seed is -1;
+  // one of 3 only with a seed of 1. Entry k has 6-bit components (bit 0,
+  // bit 1, bit 2) of k, so each index shows one bit per channel.
+  auto firstRow = [](uint8_t component) {
+    RenderRig rig(320, 200);
+    rig.tables.DitherMode = 0;
+    rig.tables.paletteSize = 8;
+    for (int k = 0; k < 8; ++k) rig.setEntry(k, k & 1, (k >> 1) & 1, (k >> 2) & 1);
+    Renderer renderer(rig.tables, rig.display, 3, 1, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    renderRow(renderer, 3, 0, [component](int, int) { return Rgb{component, component, component}; });
+    return indexRow(renderer, 3);
+  };
+  const std::vector<uint8_t> notMinusOne = firstRow(4);
+  const std::vector<uint8_t> plusOne = firstRow(3);
+  // From the seed 1, as worked from the first nextRandom values.
+  const int expected[3][kChannels] = {{0, -1, -1}, {0, 1, -1}, {1, -1, 0}};
+  for (int x = 0; x < 3; ++x) {
+    for (int c = 0; c < kChannels; ++c) {
+      SCOPED_TRACE("column " + std::to_string(x) + ", channel " + std::to_string(c));
+      const int seed = (plusOne[x] >> c & 1) ? 1 : (notMinusOne[x] >> c & 1) ? 0 : -1;
+      EXPECT_EQ(seed, expected[x][c]);
+    }
+  }
+}
+
+TEST(RendererTest, WhitePixelInBlackAndWhiteMode) {
+  RenderRig rig(320, 200);
+  rig.tables.DitherMode = 7;
+  rig.tables.paletteSize = 2;
+  rig.setEntry(0, 0, 0, 0);
+  rig.setEntry(1, 63, 63, 63);
+  Renderer renderer(rig.tables, rig.display, 3, 2, false);
+  renderer.renderPixel(0, 0, 0, 0, 0);
+  // A black row leaves errors below 8 and so nothing for row 1, which
+  // starts with zero terms.
+  renderRow(renderer, 3, 0, [](int, int) { return Rgb{0, 0, 0}; });
+  renderer.renderPixel(2, 1, 0, 0, 0);
+  renderer.renderPixel(1, 1, 255, 255, 255);
+
+  // Grey 229, 6-bit 57: white (distance 18) beats black (171); err = 229 -
+  // 255 = -26, an eighth of -4.
+  EXPECT_EQ(renderer.IndexRow()[1], 1);
+  EXPECT_EQ(renderer.IndexRow()[2], 0);
+  for (int c = 0; c < kChannels; ++c) {
+    SCOPED_TRACE("channel " + std::to_string(c));
+    const std::vector<int16_t> nextRow = {renderer.errorTerm(c, 0), renderer.errorTerm(c, 1), renderer.errorTerm(c, 2)};
+    EXPECT_EQ(nextRow, (std::vector<int16_t>{-4, -12, -4}));
+    EXPECT_EQ(renderer.carry(c), -6);
+  }
+  EXPECT_EQ(screenAt(rig.machine->screenshot(), 1, 1), (Rgb{255, 255, 255}));
+}
+
+TEST(RendererTest, EveryDitherModeFormsAndCarriesItsError) {
+  struct Case {
+    int16_t mode;
+    int16_t carry;       // red, after the pixel
+    int16_t below;       // red term for the next row's column 0 (3/8)
+    int16_t belowRight;  // red term for the next row's column 1 (1/8)
+    int16_t entering;    // the term below as it enters row 1
+  };
+  // Pixel (100, 60, 30) on entry 1, (20, 20, 20), shown as 80. Row 0's red
+  // seed of column 0 is 0 and the first call leaves no error, so red's
+  // target is the pixel itself.
+  const Case cases[] = {
+      {0, 0, 0, 0, 0},      // no error spread
+      {1, 11, 6, 2, 2},     // 6-bit 25 shown as 101: err 21
+      {2, 10, 6, 2, 2},     // err 100 - 80 = 20, remainder of 4 into the row
+      {-1, 10, 6, 2, 2},    // as mode 2
+      {3, 10, 6, 2, 6},     // whole
+      {8, 10, 6, 2, 6},     // adaptive palette, whole terms
+      {7, -5, -9, -3, -9},  // grey 60: err -20
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    RenderRig rig(320, 200);
+    rig.tables.DitherMode = c.mode;
+    rig.tables.paletteSize = 3;
+    rig.setEntry(0, 0, 0, 0);
+    rig.setEntry(1, 20, 20, 20);
+    rig.setEntry(2, 63, 63, 63);
+    Renderer renderer(rig.tables, rig.display, 3, 2, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    renderer.renderPixel(0, 0, 100, 60, 30);
+    EXPECT_EQ(renderer.IndexRow()[0], 1);
+    EXPECT_EQ(renderer.carry(kRed), c.carry);
+    EXPECT_EQ(renderer.errorTerm(kRed, 0), c.below);
+    EXPECT_EQ(renderer.errorTerm(kRed, 1), c.belowRight);
+    EXPECT_EQ(renderer.errorTerm(kRed, 2), 0);
+    // Row 1 begins at its right end; the row change moves the terms.
+    renderer.renderPixel(2, 1, 0, 0, 0);
+    EXPECT_EQ(renderer.errorTerm(kRed, 3 + 0), c.entering);
+  }
+}
+
+TEST(RendererTest, LoneEntriesPassNothingOnInMode1Only) {
+  struct Case {
+    const char* name;
+    int16_t mode;
+    bool flagged;
+    int16_t carry;
+    int16_t below;
+    int16_t belowRight;
+  };
+  // Pixel 128 on entry 1, (40, 40, 40), shown as 161. Mode 1: 6-bit 32
+  // shown as 129, err -32; mode 2: err 128 - 161 = -33.
+  const Case cases[] = {
+      {"mode 1, flagged", 1, true, 0, 0, 0},
+      {"mode 1, not flagged", 1, false, -12, -12, -4},
+      {"mode 2 ignores the flag", 2, true, -8, -15, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderRig rig(320, 200);
+    rig.tables.DitherMode = c.mode;
+    rig.tables.paletteSize = 2;
+    rig.setEntry(0, 0, 0, 0);
+    rig.setEntry(1, 40, 40, 40);
+    rig.tables.OrphanFlags[1] = c.flagged ? 1 : 0;
+    Renderer renderer(rig.tables, rig.display, 2, 1, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    renderer.renderPixel(0, 0, 128, 128, 128);
+    ASSERT_EQ(renderer.IndexRow()[0], 1);
+    EXPECT_EQ(renderer.carry(kRed), c.carry);
+    EXPECT_EQ(renderer.errorTerm(kRed, 0), c.below);
+    EXPECT_EQ(renderer.errorTerm(kRed, 1), c.belowRight);
+    if (c.flagged && c.mode == 1) {
+      for (int channel = 0; channel < kChannels; ++channel) {
+        EXPECT_EQ(renderer.carry(channel), 0);
+        EXPECT_EQ(renderer.errorTerm(channel, 0), 0);
+        EXPECT_EQ(renderer.errorTerm(channel, 1), 0);
+      }
+    }
+  }
+}
+
+TEST(RendererTest, TargetsAreClampedToTheByteRange) {
+  struct Case {
+    const char* name;
+    int16_t only;  // 6-bit grey of the one palette entry
+    uint8_t pixel;
+    int16_t carry;
+  };
+  // Past the first pixel the target would be far outside 0..255; clamped,
+  // the error is the same every time and so is the carry.
+  const Case cases[] = {
+      {"white over black: 255 + 100 counts as 255", 0, 255, 100},  // err 255
+      {"black over white: 0 - 95 counts as 0", 63, 0, -95},        // err -255
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderRig rig(320, 200);
+    rig.tables.DitherMode = 3;
+    rig.tables.paletteSize = 1;
+    rig.setEntry(0, c.only, c.only, c.only);
+    Renderer renderer(rig.tables, rig.display, 4, 1, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    for (int16_t x = 0; x < 4; ++x) {
+      renderer.renderPixel(x, 0, c.pixel, c.pixel, c.pixel);
+      if (x == 0) continue;  // the first still sees the small errors of the start
+      for (int channel = 0; channel < kChannels; ++channel) EXPECT_EQ(renderer.carry(channel), c.carry) << x;
+    }
+  }
+}
+
+TEST(RendererTest, FirstCallLoadsTheDacOfTheEntryNearestBlack) {
+  RenderRig rig(320, 200);
+  rig.tables.DitherMode = 2;
+  rig.tables.paletteSize = 3;
+  rig.setEntry(0, 50, 50, 50);
+  rig.setEntry(1, 0, 0, 10);
+  rig.setEntry(2, 1, 2, 3);  // distance 6 from black
+  Renderer renderer(rig.tables, rig.display, 4, 4, false);
+  renderer.renderPixel(0, 0, 0, 0, 0);
+  EXPECT_EQ(renderer.IndexRow()[0], 2);
+  EXPECT_EQ(screenAt(rig.machine->screenshot(), 0, 0), (Rgb{4, 8, 12}));
+}
+
+// Reference for the match: the full search, lowest index among the nearest.
+int nearestByFullSearch(const ColorTable& palette, int size, int red6, int green6, int blue6) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int k = 0; k < size; ++k) {
+    const int d =
+        std::abs(palette.red[k] - red6) + std::abs(palette.green[k] - green6) + std::abs(palette.blue[k] - blue6);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = k;
+    }
+  }
+  return best;
+}
+
+TEST(RendererTest, TiesGoToTheLowerIndex) {
+  ColorTable palette;
+  const std::array<std::array<int16_t, 3>, 6> entries = {
+      {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {30, 30, 30}, {0, 0, 0}, {21, 19, 20}}};
+  for (size_t k = 0; k < entries.size(); ++k) {
+    palette.red[k] = entries[k][0];
+    palette.green[k] = entries[k][1];
+    palette.blue[k] = entries[k][2];
+  }
+  struct Case {
+    std::array<int16_t, 3> target;
+    int expected;
+  };
+  const Case cases[] = {
+      {{15, 15, 15}, 0},  // 15 from entries 0 and 1
+      {{25, 25, 25}, 1},  // 15 from entries 1 and 2
+      {{30, 30, 30}, 2},  // exact twice: the first
+      {{0, 0, 0}, 4},     // exact after nearer misses
+      {{20, 20, 20}, 1},  // exact before a near twin
+      {{21, 20, 20}, 1},  // 1 from entries 1 and 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target[0]) + ", " + std::to_string(c.target[1]) + ", " + std::to_string(c.target[2]));
+    EXPECT_EQ(nearestPaletteEntry(palette, 6, c.target[0], c.target[1], c.target[2]), c.expected);
+  }
+}
+
+TEST(RendererTest, RememberedMatchesAgreeWithTheFullSearch) {
+  // Mode 0 passes nothing on, so from row 1 every pixel is matched by its
+  // own 6-bit value; colours come from a small pool so targets repeat.
+  constexpr int16_t kWidth = 300;
+  constexpr int16_t kHeight = 30;
+  std::mt19937 random(99);
+  const int sizes[] = {1, 2, 3, 16, 100, 255, 256, 256};
+  for (int size : sizes) {
+    SCOPED_TRACE("palette of " + std::to_string(size));
+    RenderRig rig(kWidth, kHeight);
+    rig.tables.DitherMode = 0;
+    rig.tables.paletteSize = static_cast<int16_t>(size);
+    std::uniform_int_distribution<int> component(0, 63);
+    for (int k = 0; k < size; ++k) {
+      if (k > 0 && random() % 5 == 0) {  // some twins, for ties
+        const int twin = static_cast<int>(random() % k);
+        rig.setEntry(k, rig.tables.Palette.red[twin], rig.tables.Palette.green[twin], rig.tables.Palette.blue[twin]);
+      } else {
+        rig.setEntry(k, component(random), component(random), component(random));
+      }
+    }
+    std::vector<Rgb> pool(2000);
+    for (Rgb& c : pool)
+      c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+    std::vector<Rgb> picture(kWidth * kHeight);
+    for (Rgb& c : picture) c = pool[random() % pool.size()];
+    const PictureFn pixel = [&](int x, int y) { return picture[y * kWidth + x]; };
+
+    Renderer renderer(rig.tables, rig.display, kWidth, kHeight, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    for (int16_t y = 0; y < kHeight; ++y) {
+      renderRow(renderer, kWidth, y, pixel);
+      if (y == 0) continue;  // row 0 carries the seeds
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb c = pixel(x, y);
+        ASSERT_EQ(renderer.IndexRow()[x],
+                  nearestByFullSearch(rig.tables.Palette, size, c.red >> 2, c.green >> 2, c.blue >> 2))
+            << "pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// 256 different entries; pixels at the middle of their 6-bit step, so the
+// seeds of row 0 do not move them.
+void distinctPalette(RenderRig& rig) {
+  rig.tables.paletteSize = 256;
+  for (int k = 0; k < 256; ++k) rig.setEntry(k, k & 63, static_cast<int16_t>((k >> 6) * 21), 0);
+}
+Rgb pixelOfEntry(const RenderRig& rig, int k) {
+  return {static_cast<uint8_t>(rig.tables.Palette.red[k] * 4 + 2),
+          static_cast<uint8_t>(rig.tables.Palette.green[k] * 4 + 2), 2};
+}
+
+TEST(RendererTest, PictureTwiceAsWideAsTheScreen) {
+  constexpr int16_t kWidth = 640;
+  constexpr int16_t kHeight = 4;
+  auto entryAt = [](int x, int y) { return (x + 3 * y) % 256; };
+  for (bool fullSize : {false, true}) {
+    SCOPED_TRACE(fullSize ? "full-size index row" : "screen columns");
+    RenderRig rig(320, 200);
+    ASSERT_EQ(rig.display.geometry().screenWidth, 320);
+    rig.tables.DitherMode = 0;
+    distinctPalette(rig);
+    Renderer renderer(rig.tables, rig.display, kWidth, kHeight, fullSize);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    for (int16_t y = 0; y < kHeight; ++y) {
+      renderRow(renderer, kWidth, y, [&](int x, int row) { return pixelOfEntry(rig, entryAt(x, row)); });
+      // Even rows draw columns 0, 2, ... 638, odd rows 639, 637, ... 1: the
+      // first of each pair in the order of the row.
+      auto drawnColumn = [y](int screenX) { return y % 2 == 0 ? 2 * screenX : 2 * screenX + 1; };
+      if (fullSize) {
+        for (int x = 0; x < kWidth; ++x) ASSERT_EQ(renderer.IndexRow()[x], entryAt(x, y)) << x << ", " << y;
+      } else {
+        for (int k = 0; k < 320; ++k) ASSERT_EQ(renderer.IndexRow()[k], entryAt(drawnColumn(k), y)) << k << ", " << y;
+      }
+      const pc::Screenshot shot = rig.machine->screenshot();
+      for (int k = 0; k < 320; ++k)
+        ASSERT_EQ(screenAt(shot, k, y), rig.shown(entryAt(drawnColumn(k), y))) << k << ", " << y;
+    }
+  }
+}
+
+TEST(RendererTest, PictureTwiceAsTallAsTheScreen) {
+  constexpr int16_t kWidth = 4;
+  constexpr int16_t kHeight = 400;
+  auto entryAt = [](int x, int y) { return (5 + x + y) % 256; };
+  for (bool fullSize : {false, true}) {
+    SCOPED_TRACE(fullSize ? "full-size index row" : "screen rows");
+    RenderRig rig(320, 200);
+    ASSERT_EQ(rig.display.geometry().screenHeight, 200);
+    rig.tables.DitherMode = 0;
+    distinctPalette(rig);
+    Renderer renderer(rig.tables, rig.display, kWidth, kHeight, fullSize);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    std::vector<uint8_t> lastDrawn = indexRow(renderer, kWidth);
+    for (int16_t y = 0; y < kHeight; ++y) {
+      renderRow(renderer, kWidth, y, [&](int x, int row) { return pixelOfEntry(rig, entryAt(x, row)); });
+      // Rows 2k and 2k + 1 fall on screen row k; row 2k is drawn, except
+      // that the first call has already drawn screen row 0.
+      const bool drawn = y % 2 == 0 && y > 0;
+      std::vector<uint8_t> full(kWidth);
+      for (int x = 0; x < kWidth; ++x) full[x] = static_cast<uint8_t>(entryAt(x, y));
+      if (drawn) lastDrawn = full;
+      EXPECT_EQ(indexRow(renderer, kWidth), fullSize ? full : lastDrawn) << "row " << y;
+    }
+    const pc::Screenshot shot = rig.machine->screenshot();
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(screenAt(shot, x, 0), rig.shown(0)) << "screen row 0 holds only the first call's black";
+      for (int k = 1; k < 200; ++k) ASSERT_EQ(screenAt(shot, x, k), rig.shown(entryAt(x, 2 * k))) << x << ", " << k;
+    }
+  }
+}
+
+TEST(RendererTest, DroppedRowSwallowsTheTermsLeftForIt) {
+  RenderRig rig(320, 200);
+  rig.tables.DitherMode = 3;
+  rig.tables.paletteSize = 2;
+  rig.setEntry(0, 0, 0, 0);
+  rig.setEntry(1, 63, 63, 63);
+  constexpr int16_t kWidth = 4;
+  Renderer renderer(rig.tables, rig.display, kWidth, 400, false);
+  renderer.renderPixel(0, 0, 0, 0, 0);
+  const PictureFn grey = [](int, int) { return Rgb{100, 100, 100}; };
+  for (int16_t y = 0; y <= 2; ++y) renderRow(renderer, kWidth, y, grey);
+  // Row 2 was drawn and left terms for row 3, which is dropped.
+  bool leftSome = false;
+  for (int16_t i = 0; i < kWidth; ++i) leftSome = leftSome || renderer.errorTerm(kRed, i) != 0;
+  ASSERT_TRUE(leftSome);
+  renderRow(renderer, kWidth, 3, grey);
+  renderer.renderPixel(0, 4, 100, 100, 100);
+  for (int c = 0; c < kChannels; ++c)
+    for (int16_t i = 0; i < kWidth; ++i) EXPECT_EQ(renderer.errorTerm(c, kWidth + i), 0) << c << ", " << i;
+}
+
+// A photograph-like picture: smooth gradients with a little noise.
+Rgb photoPixel(int x, int y) {
+  const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u) % 23;
+  return {static_cast<uint8_t>((x * 255 / 640 + noise) % 256), static_cast<uint8_t>((y * 255 / 480 + 2 * noise) % 256),
+          static_cast<uint8_t>(((x + y) * 128 / 1120 + 64 + noise) % 256)};
+}
+
+TEST(RendererTest, FullSizeRowIsThePictureAsALargeScreenShowsIt) {
+  struct Case {
+    int16_t width;
+    int16_t height;
+  };
+  const Case cases[] = {{640, 400}, {500, 300}};  // ratios 2 and 1.5625 by 1.5
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on 320x200");
+    auto setUp = [](RenderRig& rig) {
+      rig.tables.DitherMode = 2;
+      rig.tables.paletteSize = 64;
+      for (int k = 0; k < 64; ++k)
+        rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
+                     static_cast<int16_t>((k >> 4) * 21));
+    };
+    RenderRig large(c.width, c.height);
+    ASSERT_GE(large.display.geometry().screenWidth, c.width);
+    ASSERT_GE(large.display.geometry().screenHeight, c.height);
+    RenderRig small(320, 200);
+    setUp(large);
+    setUp(small);
+    Renderer onLarge(large.tables, large.display, c.width, c.height, false);
+    Renderer onSmall(small.tables, small.display, c.width, c.height, true);
+    onLarge.renderPixel(0, 0, 0, 0, 0);
+    onSmall.renderPixel(0, 0, 0, 0, 0);
+    for (int16_t y = 0; y < c.height; ++y) {
+      renderRow(onLarge, c.width, y, photoPixel);
+      renderRow(onSmall, c.width, y, photoPixel);
+      ASSERT_EQ(indexRow(onSmall, c.width), indexRow(onLarge, c.width)) << "row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace verix
