@@ -1,0 +1,235 @@
+#include "pc/vga_card.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t kSequencer = 0x3C4;
+constexpr uint16_t kGraphics = 0x3CE;
+constexpr uint16_t kCrtc = 0x3D4;
+
+class VgaCardTest : public ::testing::Test {
+ protected:
+  void setMode(uint16_t ax) {
+    Registers regs;
+    regs.ax = ax;
+    machine->int10(regs);
+  }
+  void setRegister(uint16_t port, uint8_t index, uint8_t value) {
+    machine->outWord(port, static_cast<uint16_t>(index | (value << 8)));
+  }
+  uint8_t readRegister(uint16_t port, uint8_t index) {
+    machine->out(port, index);
+    return machine->in(static_cast<uint16_t>(port + 1));
+  }
+  void setDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    Registers regs;
+    regs.ax = 0x1010;
+    regs.bx = index;
+    regs.setDh(red);
+    regs.setCh(green);
+    regs.setCl(blue);
+    machine->int10(regs);
+  }
+  // The program's unchained 360 x 480 set-up, after mode 13h.
+  void enterUnchained360x480() {
+    static constexpr uint16_t kTweak[] = {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0x4009,
+                                          0xEA10, 0xAC11, 0xDF12, 0x2D13, 0x0014, 0xE715, 0x0616, 0xE317};
+    setRegister(kSequencer, 0x04, 0x06);
+    setRegister(kSequencer, 0x02, 0x0F);
+    setRegister(kSequencer, 0x00, 0x01);
+    machine->out(0x3C2, 0xE7);
+    setRegister(kSequencer, 0x00, 0x03);
+    machine->out(kCrtc, 0x11);
+    machine->out(kCrtc + 1, machine->in(kCrtc + 1) & 0x7F);
+    for (uint16_t pair : kTweak) machine->outWord(kCrtc, pair);
+  }
+  const uint8_t* pixel(const Screenshot& shot, int x, int y) {
+    return &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+  }
+
+  std::unique_ptr<Machine> machine = Machine::forTest(CardConfig{.name = "vga", .memoryKb = 256});
+};
+
+TEST_F(VgaCardTest, PortsAndRegistersItLacksAreOpenBus) {
+  for (uint16_t port : {0x3CD, 0x1CE, 0x1CF, 0x3DE, 0x3D0, 0x3D7, 0x103}) {
+    SCOPED_TRACE(port);
+    machine->out(port, 0x12);
+    EXPECT_EQ(machine->in(port), 0xFF);
+  }
+  EXPECT_EQ(readRegister(kSequencer, 0x0B), 0xFF);
+  EXPECT_EQ(readRegister(kSequencer, 0x06), 0xFF);
+  EXPECT_EQ(readRegister(kGraphics, 0x09), 0xFF);
+  EXPECT_EQ(readRegister(kGraphics, 0x0F), 0xFF);
+  EXPECT_EQ(readRegister(kCrtc, 0x1F), 0xFF);
+  EXPECT_EQ(readRegister(kCrtc, 0x33), 0xFF);
+  EXPECT_EQ(machine->peek(0xC000, 0x0040), 0x00);
+}
+
+TEST_F(VgaCardTest, BiosFunctionsItLacksLeaveEveryRegisterUnchanged) {
+  for (uint16_t ax : {0x4F00, 0x7000, 0x6F00, 0x6F07, 0x5F00, 0x0062, 0x005F}) {
+    SCOPED_TRACE(ax);
+    Registers regs{.ax = ax, .bx = 0x0000, .cx = 0x1111, .dx = 0x2222, .si = 3, .di = 4, .es = 5};
+    Registers before = regs;
+    machine->int10(regs);
+    EXPECT_EQ(regs, before);
+    EXPECT_FALSE(machine->card().inGraphicsMode());  // 62h and 5Fh are not plain VGA modes
+  }
+}
+
+TEST_F(VgaCardTest, TextModeShowsNothingButTakesStores) {
+  machine->poke(0xA000, 0x0000, 0x5A);
+  EXPECT_EQ(machine->peek(0xA000, 0x0000), 0x5A);
+  EXPECT_EQ(machine->screenshot().width, 0);
+  EXPECT_TRUE(machine->screenshot().rgb.empty());
+  machine->pokeWord(0xB800, 0x0000, 0x1234);
+  EXPECT_EQ(machine->peekWord(0xB800, 0x0000), 0x1234);
+}
+
+TEST_F(VgaCardTest, Mode13IsLinear320x200ThroughTheDac) {
+  setMode(0x0013);
+  ASSERT_TRUE(machine->card().inGraphicsMode());
+  setDac(7, 0x00, 0x01, 0x3F);
+  setDac(8, 0x20, 0x3E, 0x7F);  // the BIOS keeps the low 6 bits: 3Fh
+  machine->poke(0xA000, 5 * 320 + 10, 7);
+  machine->poke(0xA000, 199 * 320 + 319, 8);
+  Screenshot shot = machine->screenshot();
+  ASSERT_EQ(shot.width, 320);
+  ASSERT_EQ(shot.height, 200);
+  // value * 255 / 63 truncated: 1 -> 4, 32 -> 129, 62 -> 250, 63 -> 255.
+  EXPECT_EQ(std::vector<uint8_t>(pixel(shot, 10, 5), pixel(shot, 10, 5) + 3), (std::vector<uint8_t>{0, 4, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(pixel(shot, 319, 199), pixel(shot, 319, 199) + 3),
+            (std::vector<uint8_t>{129, 250, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(pixel(shot, 0, 0), pixel(shot, 0, 0) + 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST_F(VgaCardTest, ModeSetLoadsTheDefaultPalette) {
+  setMode(0x0013);
+  setDac(0, 0x3F, 0x3F, 0x3F);
+  setMode(0x0013);
+  auto& card = dynamic_cast<VgaCard&>(machine->card());
+  // Entries of the IBM VGA default palette.
+  struct Row {
+    int index;
+    std::array<uint8_t, 3> rgb;
+  } rows[] = {{0, {0x00, 0x00, 0x00}},   {1, {0x00, 0x00, 0x2A}},   {6, {0x2A, 0x15, 0x00}},
+              {15, {0x3F, 0x3F, 0x3F}},  {16, {0x00, 0x00, 0x00}},  {31, {0x3F, 0x3F, 0x3F}},
+              {32, {0x00, 0x00, 0x3F}},  {40, {0x3F, 0x00, 0x00}},  {48, {0x00, 0x3F, 0x00}},
+              {55, {0x00, 0x10, 0x3F}},  {104, {0x00, 0x00, 0x1C}}, {176, {0x00, 0x00, 0x10}},
+              {247, {0x0B, 0x0C, 0x10}}, {248, {0x00, 0x00, 0x00}}, {255, {0x00, 0x00, 0x00}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(card.dacEntry(row.index), row.rgb);
+  }
+}
+
+TEST_F(VgaCardTest, DacPortsWriteAndReadTriples) {
+  machine->out(0x3C8, 10);
+  for (uint8_t v : {0x01, 0x02, 0x43, 0x04, 0x05, 0x06}) machine->out(0x3C9, v);
+  machine->out(0x3C7, 10);
+  std::vector<uint8_t> read;
+  for (int i = 0; i < 6; ++i) read.push_back(machine->in(0x3C9));
+  EXPECT_EQ(read, (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
+}
+
+TEST_F(VgaCardTest, Mode13LeavesRealRegisterValues) {
+  setMode(0x0013);
+  // Register values of an IBM VGA in mode 13h.
+  struct Row {
+    uint16_t port;
+    uint8_t index;
+    uint8_t value;
+  } rows[] = {{kSequencer, 0x02, 0x0F}, {kSequencer, 0x04, 0x0E}, {kGraphics, 0x05, 0x40}, {kGraphics, 0x06, 0x05},
+              {kCrtc, 0x01, 0x4F},      {kCrtc, 0x07, 0x1F},      {kCrtc, 0x09, 0x41},      {kCrtc, 0x11, 0x8E},
+              {kCrtc, 0x12, 0x8F},      {kCrtc, 0x13, 0x28}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(readRegister(row.port, row.index), row.value);
+  }
+  EXPECT_EQ(machine->in(0x3CC), 0x63);
+}
+
+TEST_F(VgaCardTest, CrtcRegisters0To7IgnoreWritesWhileProtected) {
+  setMode(0x0013);
+  setRegister(kCrtc, 0x01, 0x59);
+  setRegister(kCrtc, 0x07, 0x3E);
+  setRegister(kCrtc, 0x12, 0xDF);  // above 07h: never protected
+  EXPECT_EQ(readRegister(kCrtc, 0x01), 0x4F);
+  EXPECT_EQ(readRegister(kCrtc, 0x07), 0x1F);  // 3Eh and 1Fh share bit 4, the one bit protection spares
+  EXPECT_EQ(readRegister(kCrtc, 0x12), 0xDF);
+  setRegister(kCrtc, 0x11, 0x0E);
+  setRegister(kCrtc, 0x01, 0x59);
+  setRegister(kCrtc, 0x07, 0x3E);
+  EXPECT_EQ(readRegister(kCrtc, 0x01), 0x59);
+  EXPECT_EQ(readRegister(kCrtc, 0x07), 0x3E);
+}
+
+TEST_F(VgaCardTest, UnchainedGeometryComesFromTheCrtc) {
+  setMode(0x0013);
+  setRegister(kSequencer, 0x04, 0x06);
+  Screenshot own = machine->screenshot();  // mode 13h's own CRTC values
+  EXPECT_EQ(own.width, 320);
+  EXPECT_EQ(own.height, 200);
+
+  setMode(0x0013);
+  setRegister(kSequencer, 0x04, 0x06);
+  for (uint16_t pair : {0x5901, 0xDF12}) machine->outWord(kCrtc, pair);  // protected: no effect
+  EXPECT_EQ(machine->screenshot().width, 320);
+
+  setMode(0x0013);
+  enterUnchained360x480();
+  Screenshot shot = machine->screenshot();
+  EXPECT_EQ(shot.width, 360);
+  EXPECT_EQ(shot.height, 480);
+}
+
+TEST_F(VgaCardTest, UnchainedStoresGoToTheMapMaskPlanes) {
+  setMode(0x0013);
+  enterUnchained360x480();
+  setDac(1, 0x3F, 0x00, 0x00);
+  setDac(2, 0x00, 0x3F, 0x00);
+  // Pixel (5, 1): plane 1 (Map Mask 02h) at 1 * 90 + 5 / 4 = 91.
+  setRegister(kSequencer, 0x02, 0x02);
+  machine->poke(0xA000, 91, 1);
+  // Pixel (359, 479): plane 3 at 479 * 90 + 89.
+  setRegister(kSequencer, 0x02, 0x08);
+  machine->poke(0xA000, 479 * 90 + 89, 2);
+  Screenshot shot = machine->screenshot();
+  EXPECT_EQ(pixel(shot, 5, 1)[0], 255);
+  EXPECT_EQ(pixel(shot, 4, 1)[0], 0);
+  EXPECT_EQ(pixel(shot, 6, 1)[0], 0);
+  EXPECT_EQ(pixel(shot, 359, 479)[1], 255);
+  auto& card = dynamic_cast<VgaCard&>(machine->card());
+  EXPECT_EQ(card.displayMemory()[91 * 4 + 1], 1);
+
+  // All four planes at once, and a load through Read Map Select.
+  setRegister(kSequencer, 0x02, 0x0F);
+  machine->poke(0xA000, 0, 2);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(machine->screenshot(), x, 0)[1], 255);
+  setRegister(kGraphics, 0x04, 0x01);
+  EXPECT_EQ(machine->peek(0xA000, 91), 1);
+  setRegister(kGraphics, 0x04, 0x00);
+  EXPECT_EQ(machine->peek(0xA000, 91), 0);
+}
+
+TEST_F(VgaCardTest, ModeSetWithBit7KeepsMemory) {
+  setMode(0x0013);
+  machine->poke(0xA000, 100, 9);
+  setMode(0x0093);
+  EXPECT_EQ(machine->peek(0xA000, 100), 9);
+  setMode(0x0013);
+  EXPECT_EQ(machine->peek(0xA000, 100), 0);
+}
+
+TEST_F(VgaCardTest, PlainVgaHasNoBankAndNoLog) {
+  setMode(0x0013);
+  machine->poke(0xA000, 0xFFFF, 3);
+  EXPECT_EQ(dynamic_cast<VgaCard&>(machine->card()).displayMemory()[0xFFFF], 3);
+  EXPECT_TRUE(machine->card().bankSwitches().empty());
+}
+
+}  // namespace
+}  // namespace pc
