@@ -60,9 +60,14 @@ void Quantizer::colorSensingPass() {
     // A short read leaves the rest of the row as it was; pass 2 reads the
     // same way and so sees the same colours.
     (void)readBytes(inputHandle_, row, rowBytes());
+    // A run of one colour sets its bit once.
+    int32_t lastKey = -1;
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kPixelBytes) {
       int32_t key = pixelKey(pixel);
-      map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
+      if (key != lastKey) {
+        map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
+        lastKey = key;
+      }
     }
     services_.pollKeyAbort();
   }
@@ -101,31 +106,47 @@ void Quantizer::buildCountArray() {
 int32_t Quantizer::rankOf(int32_t key) const {
   int32_t byte = key >> 3;
   unsigned before = (1u << (key & 7)) - 1;
-  return ranksBefore_[byte] + kBitCounts[WorkingMap_[byte] & before];
+  return ranksBefore_[byte] + kBitCounts[PresenceMap_[byte] & before];
 }
 
 void Quantizer::imageEvaluationPass() {
   services_.print(" * Pass 2, Image Evaluation: ");
   services_.progressShow(-(int32_t{sourceHeight_} - 1));
+  assert(CountArray_ && "pass 1 found at least one colour");
+  const uint8_t* presence = PresenceMap_.data();
   const uint8_t* row = rowBuffer_.data();
   const uint8_t* rowEnd = row + rowBytes();
-  assert(CountArray_ && "pass 1 found at least one colour");
-  // The lookup cache starts at the first record.
+  // The lookup cache starts at the first record. Pixels of the cached
+  // colour are tallied in `run` and added to its record when the colour
+  // changes and at the end of each row.
   int32_t cached = 0;
-  int32_t cachedKey = colorKey(recordAt(0)[kRecordRed], recordAt(0)[kRecordGreen], recordAt(0)[kRecordBlue]);
+  const ColorCount first = record(0);
+  int32_t cachedKey = colorKey(first.red, first.green, first.blue);
+  int32_t run = 0;
+  auto addRun = [&] {
+    uint8_t* counted = recordAt(cached);
+    storeCount(counted, loadCount(counted) + run);
+    run = 0;
+  };
   for (int32_t k = 0; k < sourceHeight_; ++k) {
     services_.progressShow(k);
     (void)readBytes(inputHandle_, rowBuffer_.data(), rowBytes());
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kPixelBytes) {
       int32_t key = pixelKey(pixel);
       if (key != cachedKey) {
-        cached = findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
-                                 static_cast<int16_t>(keyBlue(key)));
+        addRun();
+        // The records are the map's colours in key order, so a present
+        // colour's record is its rank; the search would find the same one.
+        // An absent colour goes to the search, which ends the run.
+        cached = (presence[key >> 3] >> (key & 7) & 1) != 0
+                     ? rankOf(key)
+                     : findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
+                                       static_cast<int16_t>(keyBlue(key)));
         cachedKey = key;
       }
-      uint8_t* record = recordAt(cached);
-      storeCount(record, loadCount(record) + 1);
+      ++run;
     }
+    addRun();
     services_.pollKeyAbort();
   }
   seekTo(inputHandle_, kFirstPixelRow);

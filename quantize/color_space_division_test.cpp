@@ -231,6 +231,64 @@ TEST(ColorSpaceDivisionTest, TwoHundredFiftyFiveColoursForceASecondPass) {
   EXPECT_EQ(rig.keyboard().polls(), 2 * picture.kHeight + 2);  // the census's rows, then each pass
 }
 
+// A division over chosen records, the rest of the picture's pixels being
+// in colours that pruning dropped.
+struct ChosenRecords {
+  static constexpr int kWidth = 640, kHeight = 400;
+  std::vector<ColorCount> records;
+
+  void divide(QuantizerRig& rig) const {
+    for (const ColorCount& c : records) setColor(rig.PresenceMap.data(), c.red, c.green, c.blue);
+    rig.quantizer().loadCountArray(records);
+    rig.quantizer().divideColorSpace();
+  }
+};
+
+TEST(ColorSpaceDivisionTest, EachThresholdSeesThePixelsAndSlotsLeft) {
+  // Counts alternately equal to the colour's threshold (a box) and one
+  // above it (alone), each threshold taken with the pixels not yet walked
+  // and the slots still free.
+  ChosenRecords chosen;
+  int32_t remaining = ChosenRecords::kWidth * ChosenRecords::kHeight;
+  int32_t freeSlots = 256;
+  for (int i = 0; i < 20; ++i) {
+    ColorCount c{static_cast<uint8_t>(3 * i), static_cast<uint8_t>(i), static_cast<uint8_t>(60 - i), 0};
+    c.count = divisionThreshold(remaining, c.red, c.green, c.blue, freeSlots) + i % 2;
+    if (i > 0) {
+      ASSERT_LE(c.count, chosen.records.back().count) << "walked most frequent first";
+    }
+    chosen.records.push_back(c);
+    remaining -= c.count;
+    --freeSlots;
+  }
+  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, std::vector<uint8_t>{});
+  chosen.divide(rig);
+  ASSERT_EQ(rig.tables.paletteSize, 21);
+  for (int entry = 1; entry <= 20; ++entry) EXPECT_EQ(rig.tables.OrphanFlags[entry], (entry - 1) % 2) << entry;
+}
+
+TEST(ColorSpaceDivisionTest, CoveredColoursLeaveTheRemainingCount) {
+  // Worked by hand for pass 1 (blue reaches one step up), of 640 x 400 = 256000 pixels:
+  //  (2, 0, 0), 598: M = floor(floor(256000 x 2874 / 960) / 256) = 2993, N = 0: covers (2, 0, 1).
+  //  (2, 0, 1), 598: covered; 256000 - 1196 = 254804 pixels are left.
+  //  (10, 0, 0), 594: M = floor(floor(254804 x 2850 / 960) / 255) = 2966, N = 1: its box is itself,
+  //    so (10, 0, 1) gets an entry. Had the covered 598 stayed in the count, M would be 2973,
+  //    N = 0, and (10, 0, 1) covered.
+  // 251 more colours of one pixel, two blue steps apart, make pass 0 fill entry 255.
+  ChosenRecords chosen;
+  chosen.records = {{2, 0, 0, 598}, {2, 0, 1, 598}, {10, 0, 0, 594}, {10, 0, 1, 500}};
+  std::vector<Color> expected = {{0, 0, 0}, {2, 0, 0}, {10, 0, 0}, {10, 0, 1}};
+  for (int j = 0; j < 251; ++j) {
+    ColorCount filler{40, static_cast<uint8_t>(j / 32), static_cast<uint8_t>(j % 32 * 2), 1};
+    chosen.records.push_back(filler);
+    expected.push_back({filler.red, filler.green, filler.blue});
+  }
+  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, std::vector<uint8_t>{});
+  chosen.divide(rig);
+  EXPECT_EQ(rig.quantizer().divisionPass(), 1);
+  EXPECT_EQ(paletteOf(rig.tables), expected);
+}
+
 TEST(ColorSpaceDivisionTest, AWaitingKeyEndsTheRunBeforeThePassBegins) {
   TwoPassPicture picture;
   const long censusPolls = 2 * picture.kHeight;

@@ -75,8 +75,8 @@ class Quantizer {
  private:
   uint8_t* recordAt(int32_t index) { return CountArray_.data() + index * kColorCountBytes; }
   const uint8_t* recordAt(int32_t index) const { return CountArray_.data() + index * kColorCountBytes; }
-  // Record number of a colour present in the map the records were built
-  // from: the number of colours set before it.
+  // Record number of a colour present in the PresenceMap: the number of
+  // colours set before it.
   int32_t rankOf(int32_t key) const;
   int32_t rowBytes() const { return int32_t{sourceWidth_} * 3; }
 

@@ -1,0 +1,140 @@
+// The adaptive palette on a large photograph-like picture (smooth gradients
+// and noise, hundreds of thousands of colours) and on one of few colours:
+// the census (both passes and the count array), and the division.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "quantize/quantizer.h"
+#include "support/checked_alloc.h"
+#include "support/files.h"
+#include "support/services.h"
+#include "support/shared_tables.h"
+#include "tests/test_files.h"
+
+namespace verix {
+namespace {
+
+constexpr int kSide = 1500;
+constexpr int32_t kFirstPixelRow = 18;
+constexpr int32_t kMapBytes = 32768;
+
+using testing::Rgb;
+
+uint8_t clampComponent(double value) { return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value)))); }
+
+// Gradients across the picture, a slow wave, a fine texture in blue, and
+// grain of up to eight steps either way in every channel.
+Rgb photoPixel(int x, int y) {
+  uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+  noise = (noise ^ (noise >> 13)) * 0x5bd1e995u;
+  auto jitter = [&](int shift) { return static_cast<double>((noise >> shift) & 63) - 31.5; };
+  double u = static_cast<double>(x) / kSide, v = static_cast<double>(y) / kSide;
+  double wave = 60.0 * std::sin(6.0 * u + 4.0 * v);
+  return {clampComponent(255.0 * u + wave * 0.5 + jitter(0)), clampComponent(230.0 * v - wave * 0.3 + jitter(8)),
+          clampComponent(128.0 + 100.0 * std::sin(90.0 * u + 20.0 * std::sin(7.0 * v)) + jitter(16))};
+}
+
+// Twelve flat colours in blocks.
+Rgb fewColorPixel(int x, int y) {
+  static constexpr Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},  {30, 200, 30},
+                                    {30, 30, 200}, {128, 128, 128}, {250, 200, 20}, {20, 200, 250},
+                                    {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
+  return kColors[(x / 125 + 3 * (y / 250)) % 12];
+}
+
+// One picture in a TARGA file, and a run's worth of blocks over it.
+class Picture {
+ public:
+  explicit Picture(Rgb (*pixel)(int, int)) {
+    testing::writeFile(dir_.file("picture.tga"), testing::targaFile(kSide, kSide, pixel));
+    handle_ = openInput(dir_.file("picture.tga").c_str());
+  }
+  ~Picture() {
+    closeFile(handle_);
+    if (sink_ != nullptr) std::fclose(sink_);
+  }
+
+  // A fresh quantiser at the first pixel row, with zero maps.
+  std::unique_ptr<Quantizer> freshQuantizer() {
+    seekTo(handle_, kFirstPixelRow);
+    PresenceMap_ = checkedAlloc(kMapBytes);
+    WorkingMap_ = checkedAlloc(kMapBytes);
+    tables_ = SharedTables{};
+    return std::make_unique<Quantizer>(services_, tables_, handle_, kSide, kSide, rowBuffer_, PresenceMap_, WorkingMap_);
+  }
+  const SharedTables& tables() const { return tables_; }
+
+ private:
+  testing::TempDir dir_;
+  int handle_ = -1;
+  std::FILE* sink_ = std::fopen("/dev/null", "w");
+  std::unique_ptr<pc::Machine> machine_ =
+      std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(sink_, false),
+                                    std::make_unique<pc::ScriptedKeyboard>(), std::make_unique<pc::SteppingClock>());
+  Services services_{*machine_};
+  SharedTables tables_;
+  Block rowBuffer_ = checkedAlloc(3 * kSide);
+  Block PresenceMap_;
+  Block WorkingMap_;
+};
+
+Picture& photo() {
+  static Picture picture(photoPixel);
+  return picture;
+}
+Picture& fewColors() {
+  static Picture picture(fewColorPixel);
+  return picture;
+}
+
+void census(benchmark::State& state, Picture& picture) {
+  for (auto _ : state) {
+    std::unique_ptr<Quantizer> quantizer = picture.freshQuantizer();
+    quantizer->colorSensingPass();
+    quantizer->buildCountArray();
+    quantizer->imageEvaluationPass();
+    benchmark::DoNotOptimize(quantizer->CountArray().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.counters["colors"] = picture.tables().distinctColors;
+}
+
+void division(benchmark::State& state, Picture& picture) {
+  std::unique_ptr<Quantizer> quantizer = picture.freshQuantizer();
+  quantizer->colorSensingPass();
+  quantizer->buildCountArray();
+  quantizer->imageEvaluationPass();
+  const int32_t censusColors = picture.tables().distinctColors;
+  quantizer->pruneCountArray();
+  quantizer->sortCountArray();
+  for (auto _ : state) {
+    quantizer->divideColorSpace();
+    benchmark::DoNotOptimize(picture.tables().paletteSize);
+  }
+  state.counters["colors"] = censusColors;
+  state.counters["kept"] = picture.tables().distinctColors;
+  state.counters["passes"] = quantizer->divisionPass() + 1;
+  state.counters["entries"] = picture.tables().paletteSize;
+}
+
+void BM_CensusPhoto(benchmark::State& state) { census(state, photo()); }
+void BM_CensusFewColors(benchmark::State& state) { census(state, fewColors()); }
+void BM_DivisionPhoto(benchmark::State& state) { division(state, photo()); }
+void BM_DivisionFewColors(benchmark::State& state) { division(state, fewColors()); }
+
+BENCHMARK(BM_CensusPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CensusFewColors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DivisionPhoto)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DivisionFewColors)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace verix
+
+BENCHMARK_MAIN();
