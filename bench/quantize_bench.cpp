@@ -27,7 +27,9 @@ constexpr int32_t kMapBytes = 32768;
 
 using testing::Rgb;
 
-uint8_t clampComponent(double value) { return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value)))); }
+uint8_t clampComponent(double value) {
+  return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+}
 
 // Gradients across the picture, a slow wave, a fine texture in blue, and
 // grain of up to eight steps either way in every channel.
@@ -43,8 +45,8 @@ Rgb photoPixel(int x, int y) {
 
 // Twelve flat colours in blocks.
 Rgb fewColorPixel(int x, int y) {
-  static constexpr Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},  {30, 200, 30},
-                                    {30, 30, 200}, {128, 128, 128}, {250, 200, 20}, {20, 200, 250},
+  static constexpr Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},   {30, 200, 30},
+                                    {30, 30, 200}, {128, 128, 128}, {250, 200, 20},  {20, 200, 250},
                                     {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
   return kColors[(x / 125 + 3 * (y / 250)) % 12];
 }
@@ -67,7 +69,8 @@ class Picture {
     PresenceMap_ = checkedAlloc(kMapBytes);
     WorkingMap_ = checkedAlloc(kMapBytes);
     tables_ = SharedTables{};
-    return std::make_unique<Quantizer>(services_, tables_, handle_, kSide, kSide, rowBuffer_, PresenceMap_, WorkingMap_);
+    return std::make_unique<Quantizer>(services_, tables_, handle_, kSide, kSide, rowBuffer_, PresenceMap_,
+                                       WorkingMap_);
   }
   const SharedTables& tables() const { return tables_; }
 

@@ -1,5 +1,3 @@
-#include "quantize/quantizer.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "quantize/color_map.h"
+#include "quantize/quantizer.h"
 #include "quantize/quantizer_test_rig.h"
 #include "support/files.h"
 #include "support/termination.h"
@@ -54,7 +53,9 @@ TEST(ColorCensusTest, ComponentsDifferingInTheirLowTwoBitsAreOneColour) {
 }
 
 TEST(ColorCensusTest, PresenceMapMarksTheColourAtItsByteAndBit) {
-  QuantizerRig rig(3, 2, [](int x, int y) { return Rgb{static_cast<uint8_t>(4 + x), 9, static_cast<uint8_t>(40 + y)}; });
+  QuantizerRig rig(3, 2, [](int x, int y) {
+    return Rgb{static_cast<uint8_t>(4 + x), 9, static_cast<uint8_t>(40 + y)};
+  });
   rig.quantizer().colorSensingPass();
   // (1, 2, 10): byte 1 x 512 + 2 x 8 + 1 = 529, bit value 4, nothing else.
   for (int32_t i = 0; i < kColorMapBytes; ++i) ASSERT_EQ(rig.PresenceMap[i], i == 529 ? 4 : 0) << "byte " << i;
@@ -63,12 +64,12 @@ TEST(ColorCensusTest, PresenceMapMarksTheColourAtItsByteAndBit) {
 
 TEST(ColorCensusTest, RecordsStandInColourOrderWithTheirRedSlices) {
   // Three colours of red 5 and two of red 7, the pixels out of order.
-  const Rgb pixels[] = {sixBitPixel(7, 1, 0), sixBitPixel(5, 9, 3), sixBitPixel(5, 0, 63), sixBitPixel(7, 0, 2),
-                        sixBitPixel(5, 9, 2), sixBitPixel(5, 9, 3)};
+  const Rgb pixels[] = {sixBitPixel(7, 1, 0), sixBitPixel(5, 9, 3), sixBitPixel(5, 0, 63),
+                        sixBitPixel(7, 0, 2), sixBitPixel(5, 9, 2), sixBitPixel(5, 9, 3)};
   QuantizerRig rig(3, 2, [&](int x, int y) { return pixels[y * 3 + x]; });
   rig.census();
-  EXPECT_EQ(rig.records(), (std::vector<ColorCount>{
-                               {5, 0, 63, 1}, {5, 9, 2, 1}, {5, 9, 3, 2}, {7, 0, 2, 1}, {7, 1, 0, 1}}));
+  EXPECT_EQ(rig.records(),
+            (std::vector<ColorCount>{{5, 0, 63, 1}, {5, 9, 2, 1}, {5, 9, 3, 2}, {7, 0, 2, 1}, {7, 1, 0, 1}}));
   const RedIndexTable& index = rig.quantizer().RedIndex();
   for (int r = 0; r <= 64; ++r) {
     int expected = r <= 5 ? 0 : r <= 7 ? 3 : 5;
@@ -179,12 +180,14 @@ TEST(ColorCensusTest, ConsoleShowsEachStepWithItsProgressFields) {
       {3, std::string("\n * Pass 1, Color Sensing: %  0% 50%100Done!\n * Building Count Array: ") +
               kCountArrayProgress + "Done!\n * Pass 2, Image Evaluation: %  0% 50%100Done!\n"},
       // One row: each pass starts its display with 0, which is an update.
-      {1, std::string("\n * Pass 1, Color Sensing: %100%100Done!\n * Building Count Array: ") +
-              kCountArrayProgress + "Done!\n * Pass 2, Image Evaluation: %  0%  0Done!\n"},
+      {1, std::string("\n * Pass 1, Color Sensing: %100%100Done!\n * Building Count Array: ") + kCountArrayProgress +
+              "Done!\n * Pass 2, Image Evaluation: %  0%  0Done!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
-    QuantizerRig rig(4, c.height, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 40), 0, static_cast<uint8_t>(y)}; });
+    QuantizerRig rig(4, c.height, [](int x, int y) {
+      return Rgb{static_cast<uint8_t>(x * 40), 0, static_cast<uint8_t>(y)};
+    });
     rig.census();
     EXPECT_EQ(rig.console(), c.text);
     EXPECT_EQ(rig.keyboard().polls(), 2 * c.height);  // once after every row of each pass
@@ -207,8 +210,12 @@ TEST(ColorCensusTest, AWaitingKeyEndsThePassAfterTheCurrentRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    QuantizerRig rig(3, 5, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 50), static_cast<uint8_t>(y * 50), 0}; },
-                     c.keyAtPoll);
+    QuantizerRig rig(
+        3, 5,
+        [](int x, int y) {
+          return Rgb{static_cast<uint8_t>(x * 50), static_cast<uint8_t>(y * 50), 0};
+        },
+        c.keyAtPoll);
     if (!c.keyAtPoll) {
       rig.keyboard().press('x');
       rig.keyboard().press('y');

@@ -72,7 +72,8 @@ TEST(ColorSpaceDivisionTest, ShrinkLevelGrowsAsTheCountNearsTheThreshold) {
   struct Case {
     int32_t count, threshold;
     int level;
-  } cases[] = {{100, 750, 0}, {149, 750, 0}, {150, 750, 1}, {400, 750, 2}, {700, 750, 4}, {750, 750, 5},
+  } cases[] = {{100, 750, 0}, {149, 750, 0}, {150, 750, 1},
+               {400, 750, 2}, {700, 750, 4}, {750, 750, 5},
                {1, 1, 5},     {1, 9216, 0},  {900000000, 1000000000, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " of " << c.threshold);
@@ -114,7 +115,10 @@ TEST(ColorSpaceDivisionTest, BoxShrinksForBrightComponentsAndFullCountsAndIsClip
     std::vector<Color> covered;
   } cases[] = {
       // Worked by hand: red 9 to 11, green 30 to 31, blue 50 only.
-      {"pass 20, (10, 30, 50), N = 0", 20, {10, 30, 50}, 0,
+      {"pass 20, (10, 30, 50), N = 0",
+       20,
+       {10, 30, 50},
+       0,
        {{9, 30, 50}, {9, 31, 50}, {10, 30, 50}, {10, 31, 50}, {11, 30, 50}, {11, 31, 50}}},
       {"pass 20, (10, 30, 50), N = 3", 20, {10, 30, 50}, 3, {{10, 30, 50}}},
       {"pass 40, black: the part below 0 clipped", 40, {0, 0, 0}, 0, cube(0, 3)},
@@ -156,10 +160,17 @@ TEST(ColorSpaceDivisionTest, FewColoursAllGetEntriesInPassZero) {
     int width, height;
     std::vector<ColorCount> colors;
     std::vector<Color> palette;
+    std::vector<int16_t> flags;  // of entries 0 on; not checked when empty
   } cases[] = {
-      {"one colour, alone", 7, 5, {{40, 20, 10, 35}}, {{0, 0, 0}, {40, 20, 10}}},
-      {"black, as entry 0 and as its own", 3, 1, {{9, 9, 9, 1}, {0, 0, 0, 2}}, {{0, 0, 0}, {0, 0, 0}, {9, 9, 9}}},
-      {"254 colours", 127, 3, {}, {}},
+      // 35 pixels: M = floor(floor(35 x 2660 / 960) / 256) = 0, so the colour stands alone.
+      {"one colour", 7, 5, {{40, 20, 10, 35}}, {{0, 0, 0}, {40, 20, 10}}, {0, 1}},
+      {"black, as entry 0 and as its own",
+       3,
+       1,
+       {{9, 9, 9, 1}, {0, 0, 0, 2}},
+       {{0, 0, 0}, {0, 0, 0}, {9, 9, 9}},
+       {0, 1, 1}},
+      {"254 colours", 127, 3, {}, {}, {}},
   };
   // The 254: two pixels each for the even ones, one for the odd; the sort
   // keeps colour order among equal counts.
@@ -176,13 +187,11 @@ TEST(ColorSpaceDivisionTest, FewColoursAllGetEntriesInPassZero) {
     rig.adaptivePalette();
     EXPECT_EQ(rig.quantizer().divisionPass(), 0);
     EXPECT_EQ(paletteOf(rig.tables), c.palette);
+    for (size_t entry = 0; entry < c.flags.size(); ++entry) {
+      EXPECT_EQ(rig.tables.OrphanFlags[entry], c.flags[entry]) << "entry " << entry;
+    }
     EXPECT_TRUE(rig.console().ends_with(" * Dividing Color Space: %  0Done!\n")) << rig.console();
   }
-  // One colour of 35 pixels: M = floor(floor(35 x 2660 / 960) / 256) = 0, so it stands alone.
-  QuantizerRig lone(7, 5, [](int, int) { return sixBitPixel(40, 20, 10); });
-  lone.adaptivePalette();
-  EXPECT_EQ(lone.tables.OrphanFlags[1], 1);
-  EXPECT_EQ(lone.tables.OrphanFlags[0], 0);
 }
 
 // 255 kept colours, so pass 0 fills entry 255 and is abandoned. Pass 1's
@@ -206,7 +215,8 @@ struct TwoPassPicture {
     colors.insert(colors.end(), followers.begin(), followers.end());
     colors.push_back({0, 0, 1, 3});
     colors.push_back({20, 20, 20, 3});
-    for (int j = 0; j < 3000; ++j) colors.push_back({40, static_cast<uint8_t>(j / 64), static_cast<uint8_t>(j % 64), 1});
+    for (int j = 0; j < 3000; ++j)
+      colors.push_back({40, static_cast<uint8_t>(j / 64), static_cast<uint8_t>(j % 64), 1});
     int32_t others = 0;
     for (const ColorCount& c : colors) others += c.count;
     colors.push_back({0, 0, 0, kWidth * kHeight - others});
@@ -237,6 +247,8 @@ struct ChosenRecords {
   static constexpr int kWidth = 640, kHeight = 400;
   std::vector<ColorCount> records;
 
+  // The division reads no pixels: the header alone.
+  static std::vector<uint8_t> file() { return testing::targaHeader(kWidth, kHeight); }
   void divide(QuantizerRig& rig) const {
     for (const ColorCount& c : records) setColor(rig.PresenceMap.data(), c.red, c.green, c.blue);
     rig.quantizer().loadCountArray(records);
@@ -261,7 +273,7 @@ TEST(ColorSpaceDivisionTest, EachThresholdSeesThePixelsAndSlotsLeft) {
     remaining -= c.count;
     --freeSlots;
   }
-  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, std::vector<uint8_t>{});
+  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, ChosenRecords::file());
   chosen.divide(rig);
   ASSERT_EQ(rig.tables.paletteSize, 21);
   for (int entry = 1; entry <= 20; ++entry) EXPECT_EQ(rig.tables.OrphanFlags[entry], (entry - 1) % 2) << entry;
@@ -283,7 +295,7 @@ TEST(ColorSpaceDivisionTest, CoveredColoursLeaveTheRemainingCount) {
     chosen.records.push_back(filler);
     expected.push_back({filler.red, filler.green, filler.blue});
   }
-  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, std::vector<uint8_t>{});
+  QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, ChosenRecords::file());
   chosen.divide(rig);
   EXPECT_EQ(rig.quantizer().divisionPass(), 1);
   EXPECT_EQ(paletteOf(rig.tables), expected);

@@ -22,8 +22,8 @@ using testing::Rgb;
 std::vector<ColorCount> recordsWithCounts(const std::vector<int32_t>& counts) {
   std::vector<ColorCount> records;
   for (size_t i = 0; i < counts.size(); ++i) {
-    records.push_back({static_cast<uint8_t>(i >> 12), static_cast<uint8_t>((i >> 6) & 63), static_cast<uint8_t>(i & 63),
-                       counts[i]});
+    records.push_back(
+        {static_cast<uint8_t>(i >> 12), static_cast<uint8_t>((i >> 6) & 63), static_cast<uint8_t>(i & 63), counts[i]});
   }
   return records;
 }
@@ -98,7 +98,9 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
        2501, 2},
       // Sweep 1 leaves 3000, sweep 2 removes the 200: the sort covers 3000.
       {"3001, one of one pixel, 200 of two",
-       counts(3001, [](int32_t i) { return i == 1500 ? 1 : i % 15 == 7 && i < 3000 ? 2 : 3 + i % 4; }), 2800, 3000, 2},
+       counts(3001, [](int32_t i) { return i == 1500                 ? 1
+                                           : i % 15 == 7 && i < 3000 ? 2
+                                                                     : 3 + i % 4; }), 2800, 3000, 2},
       {"20000 of one pixel, 100 of many", counts(20100, [](int32_t i) { return i % 201 == 0 ? 1000 + i : 1; }), 100,
        100, 2},
   };
