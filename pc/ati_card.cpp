@@ -6,7 +6,7 @@ namespace {
 constexpr uint16_t kIndexPort = 0x1CE;
 constexpr uint16_t kDataPort = 0x1CF;
 constexpr uint8_t kMode640x480 = 0x62;
-constexpr uint8_t kAtLeast512Kb = 0x20;  // BBh bit 5
+constexpr uint8_t kAtLeast512Kb = 0x20;   // BBh bit 5
 constexpr uint8_t kWriteBankBits = 0x1E;  // B2h bits 1-4
 constexpr uint32_t kBankUnit = 64 * 1024;
 }  // namespace

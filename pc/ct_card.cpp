@@ -33,7 +33,8 @@ std::optional<uint8_t> ChipsTechCard::chipIn(uint16_t port) {
     case kDataPort:
       if (!extensionsAnswer()) return std::nullopt;
       return index_ < kExtendedCount ? extended_[index_] : 0xFF;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -55,7 +56,8 @@ bool ChipsTechCard::chipOut(uint16_t port, uint8_t value) {
       if (!extensionsAnswer()) return false;
       if (index_ < kExtendedCount) extended_[index_] = value;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

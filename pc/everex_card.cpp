@@ -8,18 +8,22 @@ constexpr uint8_t kBoardQueryAnswer = 0x70;
 constexpr uint8_t kExtendedModeCall = 0x70;  // AL of a set-mode call; BL names the mode
 constexpr uint8_t kMode640x480 = 0x30;
 constexpr uint8_t kBankRegister = 0x08;
-constexpr uint8_t kBankBit0 = 0x80;   // sequencer 08h bit 7
-constexpr uint8_t kMiscPage = 0x20;   // misc bit 5, clear for bank bit 1
-constexpr uint8_t kModeMisc = 0xE3;   // bit 5 set: bank 0
+constexpr uint8_t kBankBit0 = 0x80;  // sequencer 08h bit 7
+constexpr uint8_t kMiscPage = 0x20;  // misc bit 5, clear for bank bit 1
+constexpr uint8_t kModeMisc = 0xE3;  // bit 5 set: bank 0
 constexpr uint32_t kBankUnit = 64 * 1024;
 
 // The memory field of CH, bits 6-7.
 uint8_t memoryCode(int memoryKb) {
   switch (memoryKb) {
-    case 256: return 0x00;
-    case 512: return 0x40;
-    case 1024: return 0x80;
-    default: return 0xC0;
+    case 256:
+      return 0x00;
+    case 512:
+      return 0x40;
+    case 1024:
+      return 0x80;
+    default:
+      return 0xC0;
   }
 }
 

@@ -28,17 +28,24 @@ std::optional<uint8_t> TridentCard::chipRegisterIn(RegisterFile file, uint8_t in
     case kVersionRegister:
       newMode_ = true;
       return kChipVersion;
-    case kModeControl2: return modeControl2_[newMode_ ? kNew : kOld];
-    case kModeControl1: return newMode_ ? bank_ : modeControl1Old_;
-    default: return std::nullopt;
+    case kModeControl2:
+      return modeControl2_[newMode_ ? kNew : kOld];
+    case kModeControl1:
+      return newMode_ ? bank_ : modeControl1Old_;
+    default:
+      return std::nullopt;
   }
 }
 
 bool TridentCard::chipRegisterOut(RegisterFile file, uint8_t index, uint8_t value) {
   if (file != RegisterFile::kSequencer) return false;
   switch (index) {
-    case kVersionRegister: newMode_ = false; return true;
-    case kModeControl2: modeControl2_[newMode_ ? kNew : kOld] = value; return true;
+    case kVersionRegister:
+      newMode_ = false;
+      return true;
+    case kModeControl2:
+      modeControl2_[newMode_ ? kNew : kOld] = value;
+      return true;
     case kModeControl1:
       if (newMode_) {
         bank_ = value ^ kBankInvertedBit;
@@ -46,7 +53,8 @@ bool TridentCard::chipRegisterOut(RegisterFile file, uint8_t index, uint8_t valu
         modeControl1Old_ = value;
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -19,8 +19,7 @@ constexpr BankedModeSize kModes[] = {
 }  // namespace
 
 Tseng4000Card::Tseng4000Card(int memoryKb, const InterruptFlag& interruptFlag)
-    : VgaCard(memoryKb, interruptFlag),
-      configuration_(memoryKb >= 512 ? kConfigurationLarger : kConfiguration256Kb) {
+    : VgaCard(memoryKb, interruptFlag), configuration_(memoryKb >= 512 ? kConfigurationLarger : kConfiguration256Kb) {
   writeRom(0, "\x55\xAA\x40");
   writeRom(0x80, "TSENG LABS ET4000");
 }

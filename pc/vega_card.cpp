@@ -4,9 +4,9 @@ namespace pc {
 
 namespace {
 constexpr uint8_t kChipId = 0xEC;
-constexpr uint8_t kIdRegister = 0x1F;          // CRT controller
-constexpr uint8_t kStartAddressHigh = 0x0C;    // CRT controller
-constexpr uint8_t kExtensionGate = 0x06;       // sequencer
+constexpr uint8_t kIdRegister = 0x1F;        // CRT controller
+constexpr uint8_t kStartAddressHigh = 0x0C;  // CRT controller
+constexpr uint8_t kExtensionGate = 0x06;     // sequencer
 }  // namespace
 
 VegaCard::VegaCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {

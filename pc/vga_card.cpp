@@ -59,11 +59,10 @@ constexpr uint8_t kMisc13 = 0x63;
 //            top) times three saturations, each ring walking blue, magenta,
 //            red, yellow, green, cyan through five levels
 //   248-255  black
-constexpr uint8_t kEgaColours[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A},
-    {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
-    {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
-    {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F}};
+constexpr uint8_t kEgaColours[16][3] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A},
+                                        {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
+                                        {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
+                                        {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F}};
 constexpr uint8_t kGreyRamp[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                    0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
 // The five levels of each ring, lowest first.
@@ -78,12 +77,18 @@ constexpr int kFirstRingEntry = 32;
 std::array<int, 3> ringHue(int h) {
   int step = h % 4;
   switch (h / 4) {
-    case 0: return {step, 0, 4};      // blue, red rising
-    case 1: return {4, 0, 4 - step};  // magenta, blue falling
-    case 2: return {4, step, 0};      // red, green rising
-    case 3: return {4 - step, 4, 0};  // yellow, red falling
-    case 4: return {0, 4, step};      // green, blue rising
-    default: return {0, 4 - step, 4};  // cyan, green falling
+    case 0:
+      return {step, 0, 4};  // blue, red rising
+    case 1:
+      return {4, 0, 4 - step};  // magenta, blue falling
+    case 2:
+      return {4, step, 0};  // red, green rising
+    case 3:
+      return {4 - step, 4, 0};  // yellow, red falling
+    case 4:
+      return {0, 4, step};  // green, blue rising
+    default:
+      return {0, 4 - step, 4};  // cyan, green falling
   }
 }
 
@@ -128,20 +133,34 @@ uint8_t VgaCard::in(uint16_t port) {
     return retraceToggle_;
   }
   switch (port) {
-    case kAttribute: return attributeIndex_;
-    case kAttributeRead: return attributeIndex_ < kAttributeCount ? attribute_[attributeIndex_] : kOpenBus;
-    case kMiscWrite: return 0x10;  // input status 0: switch sense
-    case kSequencerIndex: return sequencerIndex_;
-    case kSequencerData: return readRegister(RegisterFile::kSequencer, sequencerIndex_);
-    case kDacPixelMask: return dacPixelMask_;
-    case kDacReadIndex: return dacLastWasRead_ ? 0x03 : 0x00;
-    case kDacWriteIndex: return dacWriteIndex_;
-    case kDacData: return readDac();
-    case kFeatureRead: return 0x00;
-    case kMiscRead: return misc_;
-    case kGraphicsIndex: return graphicsIndex_;
-    case kGraphicsData: return readRegister(RegisterFile::kGraphics, graphicsIndex_);
-    default: return kOpenBus;
+    case kAttribute:
+      return attributeIndex_;
+    case kAttributeRead:
+      return attributeIndex_ < kAttributeCount ? attribute_[attributeIndex_] : kOpenBus;
+    case kMiscWrite:
+      return 0x10;  // input status 0: switch sense
+    case kSequencerIndex:
+      return sequencerIndex_;
+    case kSequencerData:
+      return readRegister(RegisterFile::kSequencer, sequencerIndex_);
+    case kDacPixelMask:
+      return dacPixelMask_;
+    case kDacReadIndex:
+      return dacLastWasRead_ ? 0x03 : 0x00;
+    case kDacWriteIndex:
+      return dacWriteIndex_;
+    case kDacData:
+      return readDac();
+    case kFeatureRead:
+      return 0x00;
+    case kMiscRead:
+      return misc_;
+    case kGraphicsIndex:
+      return graphicsIndex_;
+    case kGraphicsData:
+      return readRegister(RegisterFile::kGraphics, graphicsIndex_);
+    default:
+      return kOpenBus;
   }
 }
 
@@ -164,10 +183,18 @@ void VgaCard::out(uint16_t port, uint8_t value) {
         }
         attributeFlipFlopData_ = !attributeFlipFlopData_;
         break;
-      case kMiscWrite: misc_ = value; break;
-      case kSequencerIndex: sequencerIndex_ = value; break;
-      case kSequencerData: writeRegister(RegisterFile::kSequencer, sequencerIndex_, value); break;
-      case kDacPixelMask: dacPixelMask_ = value; break;
+      case kMiscWrite:
+        misc_ = value;
+        break;
+      case kSequencerIndex:
+        sequencerIndex_ = value;
+        break;
+      case kSequencerData:
+        writeRegister(RegisterFile::kSequencer, sequencerIndex_, value);
+        break;
+      case kDacPixelMask:
+        dacPixelMask_ = value;
+        break;
       case kDacReadIndex:
         dacReadIndex_ = value;
         dacReadComponent_ = 0;
@@ -178,10 +205,17 @@ void VgaCard::out(uint16_t port, uint8_t value) {
         dacWriteComponent_ = 0;
         dacLastWasRead_ = false;
         break;
-      case kDacData: writeDac(value); break;
-      case kGraphicsIndex: graphicsIndex_ = value; break;
-      case kGraphicsData: writeRegister(RegisterFile::kGraphics, graphicsIndex_, value); break;
-      default: break;  // open bus
+      case kDacData:
+        writeDac(value);
+        break;
+      case kGraphicsIndex:
+        graphicsIndex_ = value;
+        break;
+      case kGraphicsData:
+        writeRegister(RegisterFile::kGraphics, graphicsIndex_, value);
+        break;
+      default:
+        break;  // open bus
     }
   }
   refreshBanks(true);
@@ -190,9 +224,12 @@ void VgaCard::out(uint16_t port, uint8_t value) {
 uint8_t VgaCard::readRegister(RegisterFile file, uint8_t index) {
   if (auto value = chipRegisterIn(file, index)) return *value;
   switch (file) {
-    case RegisterFile::kSequencer: return index < kSequencerCount ? sequencer_[index] : kOpenBus;
-    case RegisterFile::kGraphics: return index < kGraphicsCount ? graphics_[index] : kOpenBus;
-    case RegisterFile::kCrtc: return index < kCrtcCount ? crtc_[index] : kOpenBus;
+    case RegisterFile::kSequencer:
+      return index < kSequencerCount ? sequencer_[index] : kOpenBus;
+    case RegisterFile::kGraphics:
+      return index < kGraphicsCount ? graphics_[index] : kOpenBus;
+    case RegisterFile::kCrtc:
+      return index < kCrtcCount ? crtc_[index] : kOpenBus;
   }
   return kOpenBus;
 }
@@ -211,8 +248,8 @@ void VgaCard::writeRegister(RegisterFile file, uint8_t index, uint8_t value) {
       if (index <= kCrLastProtected && (crtc_[kCrVerticalRetraceEnd] & kCrProtect)) {
         // A real VGA still takes the line-compare bit of the overflow register.
         if (index == kCrOverflow) {
-          crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~kOverflowLineCompare8) |
-                                              (value & kOverflowLineCompare8));
+          crtc_[index] =
+              static_cast<uint8_t>((crtc_[index] & ~kOverflowLineCompare8) | (value & kOverflowLineCompare8));
         }
         break;
       }

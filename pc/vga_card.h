@@ -148,7 +148,6 @@ class VgaCard : public VideoCard {
   uint8_t graphicsRegister(uint8_t index) const { return graphics_[index]; }
   void setGraphicsRegister(uint8_t index, uint8_t value) { graphics_[index] = value; }
   uint8_t crtcRegister(uint8_t index) const { return crtc_[index]; }
-  const InterruptFlag& interruptFlag() const { return interruptFlag_; }
 
  private:
   static constexpr int kSequencerCount = 0x05;
@@ -165,11 +164,11 @@ class VgaCard : public VideoCard {
   static constexpr uint8_t kGcReadMap = 0x04;
   // CRT controller registers that make the unchained geometry.
   static constexpr uint8_t kCrHorizontalDisplayEnd = 0x01;
-  static constexpr uint8_t kCrOverflow = 0x07;        // bit 1: VDE bit 8, bit 6: VDE bit 9, bit 4: LC bit 8
-  static constexpr uint8_t kCrMaxScanLine = 0x09;     // bits 0-4 scan lines - 1, bit 7 double scan
+  static constexpr uint8_t kCrOverflow = 0x07;            // bit 1: VDE bit 8, bit 6: VDE bit 9, bit 4: LC bit 8
+  static constexpr uint8_t kCrMaxScanLine = 0x09;         // bits 0-4 scan lines - 1, bit 7 double scan
   static constexpr uint8_t kCrVerticalRetraceEnd = 0x11;  // bit 7: CR00-CR07 protected
   static constexpr uint8_t kCrVerticalDisplayEnd = 0x12;
-  static constexpr uint8_t kCrOffset = 0x13;          // pitch in words
+  static constexpr uint8_t kCrOffset = 0x13;  // pitch in words
   static constexpr uint8_t kCrProtect = 0x80;
   static constexpr uint8_t kCrLastProtected = 0x07;
   static constexpr uint8_t kOverflowLineCompare8 = 0x10;  // the one CR07 bit protection spares

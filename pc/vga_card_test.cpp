@@ -143,7 +143,7 @@ TEST_F(VgaCardTest, Mode13LeavesRealRegisterValues) {
     uint8_t index;
     uint8_t value;
   } rows[] = {{kSequencer, 0x02, 0x0F}, {kSequencer, 0x04, 0x0E}, {kGraphics, 0x05, 0x40}, {kGraphics, 0x06, 0x05},
-              {kCrtc, 0x01, 0x4F},      {kCrtc, 0x07, 0x1F},      {kCrtc, 0x09, 0x41},      {kCrtc, 0x11, 0x8E},
+              {kCrtc, 0x01, 0x4F},      {kCrtc, 0x07, 0x1F},      {kCrtc, 0x09, 0x41},     {kCrtc, 0x11, 0x8E},
               {kCrtc, 0x12, 0x8F},      {kCrtc, 0x13, 0x28}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.index);

@@ -98,8 +98,8 @@ int defaultMemoryKb(const std::string& name) {
 }
 
 std::unique_ptr<VideoCard> makeCard(const CardConfig& config, const InterruptFlag& interruptFlag) {
-  auto model = std::find_if(models().begin(), models().end(),
-                            [&](const CardModel& m) { return m.name == config.name; });
+  auto model =
+      std::find_if(models().begin(), models().end(), [&](const CardModel& m) { return m.name == config.name; });
   if (model == models().end()) return nullptr;
   if (std::find(std::begin(kMemorySizesKb), std::end(kMemorySizesKb), config.memoryKb) == std::end(kMemorySizesKb)) {
     return nullptr;

@@ -163,12 +163,12 @@ TEST(VideoCardTest, TheProgramsProbesFindEveryCardAsItself) {
     const char* name;
     int type;
     bool has512KAt256;  // at 512 KB and more every card but vga and vega reports 512 KB
-  } rows[] = {{"vga", 1, false},          {"vesa", 23, true},         {"ati", 20, false},
-              {"everex", 21, false},      {"everex-e6730", 21, false}, {"everex-t6780", 22, false},
-              {"everex-t2360", 22, false}, {"trident", 22, true},      {"vega", 8, false},
-              {"video7", 7, false},       {"paradise", 9, false},     {"att600", 5, false},
-              {"ct", 19, false},          {"tseng3000", 3, true},     {"tseng4000", 4, true},
-              {"aheada", 17, true},       {"aheadb", 18, true},       {"oak", 6, false}};
+  } rows[] = {{"vga", 1, false},           {"vesa", 23, true},          {"ati", 20, false},
+              {"everex", 21, false},       {"everex-e6730", 21, false}, {"everex-t6780", 22, false},
+              {"everex-t2360", 22, false}, {"trident", 22, true},       {"vega", 8, false},
+              {"video7", 7, false},        {"paradise", 9, false},      {"att600", 5, false},
+              {"ct", 19, false},           {"tseng3000", 3, true},      {"tseng4000", 4, true},
+              {"aheada", 17, true},        {"aheadb", 18, true},        {"oak", 6, false}};
   for (const Row& row : rows) {
     for (int memoryKb : {256, 512, 1024, 2048}) {
       bool fixed = std::string(row.name) == "vga" || std::string(row.name) == "vega";
@@ -204,45 +204,86 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
       {"ati B2h bits 1-4", "ati", 0x0062, 0, {{kIndexed, 0x1CE, 0xB2, 0x06}}, 3 * 0x10000},
       {"everex seq 08h bit 7", "everex", 0x0070, 0x30, {{kIndexed, kSequencer, 0x08, 0x80}}, 1 * 0x10000},
       {"everex misc bit 5 clear", "everex", 0x0070, 0x30, {{kOut, 0x3C2, 0, 0xC3}}, 2 * 0x10000},
-      {"everex bank 3", "everex-e6730", 0x0070, 0x30,
-       {{kIndexed, kSequencer, 0x08, 0x80}, {kOut, 0x3C2, 0, 0xC3}}, 3 * 0x10000},
-      {"everex bank 4 is bank 0 (no bit 2)", "everex", 0x0070, 0x30,
-       {{kIndexed, kSequencer, 0x08, 0x00}, {kOut, 0x3C2, 0, 0xE3}}, 0},
-      {"trident new mode", "trident", 0x005D, 0,
+      {"everex bank 3",
+       "everex-e6730",
+       0x0070,
+       0x30,
+       {{kIndexed, kSequencer, 0x08, 0x80}, {kOut, 0x3C2, 0, 0xC3}},
+       3 * 0x10000},
+      {"everex bank 4 is bank 0 (no bit 2)",
+       "everex",
+       0x0070,
+       0x30,
+       {{kIndexed, kSequencer, 0x08, 0x00}, {kOut, 0x3C2, 0, 0xE3}},
+       0},
+      {"trident new mode",
+       "trident",
+       0x005D,
+       0,
        {{kOrIndexed, kGraphics, 0x06, 0x04}, {kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
        3 * 0x10000},
-      {"trident 128 KB map: even bank", "trident", 0x005D, 0,
-       {{kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}}, 2 * 0x10000},
-      {"trident old mode has no bank", "trident", 0x005D, 0,
+      {"trident 128 KB map: even bank",
+       "trident",
+       0x005D,
+       0,
+       {{kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
+       2 * 0x10000},
+      {"trident old mode has no bank",
+       "trident",
+       0x005D,
+       0,
        {{kOrIndexed, kGraphics, 0x06, 0x04}, {kIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
        0},
-      {"everex-t6780 is a trident", "everex-t6780", 0x005D, 0,
+      {"everex-t6780 is a trident",
+       "everex-t6780",
+       0x005D,
+       0,
        {{kOrIndexed, kGraphics, 0x06, 0x04}, {kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 5 ^ 2}},
        5 * 0x10000},
-      {"video7 all four bits", "video7", 0x6F05, 0x67,
+      {"video7 all four bits",
+       "video7",
+       0x6F05,
+       0x67,
        {{kIndexed, kSequencer, 0x06, 0xEA},
         {kIndexed, kSequencer, 0xF9, 0x01},
         {kIndexed, kSequencer, 0xF6, 0x0C},
         {kOut, 0x3C2, 0, 0xE3}},
        15 * 0x10000},
-      {"video7 extensions off", "video7", 0x6F05, 0x67,
+      {"video7 extensions off",
+       "video7",
+       0x6F05,
+       0x67,
        {{kIndexed, kSequencer, 0x06, 0xAE}, {kIndexed, kSequencer, 0xF9, 0x01}, {kIndexed, kSequencer, 0xF6, 0x0C}},
        0},
-      {"paradise PR0A 4 KB units", "paradise", 0x005F, 0,
-       {{kIndexed, kGraphics, 0x0F, 0x05}, {kIndexed, kGraphics, 0x09, 0x31}}, 0x31 * 0x1000},
+      {"paradise PR0A 4 KB units",
+       "paradise",
+       0x005F,
+       0,
+       {{kIndexed, kGraphics, 0x0F, 0x05}, {kIndexed, kGraphics, 0x09, 0x31}},
+       0x31 * 0x1000},
       {"paradise locked", "paradise", 0x005F, 0, {{kIndexed, kGraphics, 0x09, 0x30}}, 0},
-      {"att600 as paradise", "att600", 0x005E, 0,
+      {"att600 as paradise",
+       "att600",
+       0x005E,
+       0,
        {{kIndexed, kGraphics, 0x0F, 0x05}, {kOut, kGraphics, 0, 0x09}, {kOut, kGraphics + 1, 0, 0x30}},
        0x30 * 0x1000},
-      {"ct 16 KB units after set-up", "ct", 0x0079, 0,
+      {"ct 16 KB units after set-up",
+       "ct",
+       0x0079,
+       0,
        {{kOut, 0x46E8, 0, 0x1E}, {kOut, 0x103, 0, 0x80}, {kOut, 0x46E8, 0, 0x0E}, {kIndexed, 0x3D6, 0x10, 0x0D}},
        0x0D * 0x4000},
       {"ct without set-up", "ct", 0x0078, 0, {{kIndexed, 0x3D6, 0x10, 0x0C}}, 0},
       {"tseng3000 64 KB segments", "tseng3000", 0x002E, 0, {{kOut, 0x3CD, 0, 0x5B}}, 3 * 0x10000},
       {"tseng3000 128 KB segments", "tseng3000", 0x002E, 0, {{kOut, 0x3CD, 0, 0x03}}, 3 * 0x20000},
       {"tseng4000", "tseng4000", 0x002E, 0, {{kOut, 0x3CD, 0, 0xFF}}, 15 * 0x10000},
-      {"aheada misc bit 5 and 3D0h", "aheada", 0x0061, 0,
-       {{kOut, 0x3C2, 0, 0xE3}, {kOut, 0x3D0, 0, 0x03}}, 7 * 0x10000},
+      {"aheada misc bit 5 and 3D0h",
+       "aheada",
+       0x0061,
+       0,
+       {{kOut, 0x3C2, 0, 0xE3}, {kOut, 0x3D0, 0, 0x03}},
+       7 * 0x10000},
       {"aheadb 3D0h low nibble", "aheadb", 0x0061, 0, {{kOut, 0x3D0, 0, 0x66}}, 6 * 0x10000},
       {"oak ext 11h through 3DFh", "oak", 0x0053, 0, {{kOut, 0x3DF, 0, 0x44}}, 4 * 0x10000},
   };
@@ -254,10 +295,17 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
     machine->disableInterrupts();
     for (const PortWrite& w : row.writes) {
       switch (w.kind) {
-        case kOut: machine->out(w.port, w.value); break;
-        case kIndexed: setRegister(*machine, w.port, w.index, w.value); break;
-        case kReadIndexed: readRegister(*machine, w.port, w.index); break;
-        case kOrIndexed: setRegister(*machine, w.port, w.index, readRegister(*machine, w.port, w.index) | w.value);
+        case kOut:
+          machine->out(w.port, w.value);
+          break;
+        case kIndexed:
+          setRegister(*machine, w.port, w.index, w.value);
+          break;
+        case kReadIndexed:
+          readRegister(*machine, w.port, w.index);
+          break;
+        case kOrIndexed:
+          setRegister(*machine, w.port, w.index, readRegister(*machine, w.port, w.index) | w.value);
       }
     }
     machine->enableInterrupts();
