@@ -42,12 +42,19 @@ int16_t readNumber(const std::string& text) {
   return static_cast<int16_t>(value);
 }
 
+bool isOption(const std::string& argument) {
+  if (argument.empty()) return false;
+  if (argument[0] == '-') return true;
+  // On this system "/" also begins every absolute path: a "/" argument with
+  // a further "/" in it is a file name, not an option.
+  return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
+}
+
 CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services) {
   CommandLine line;
   if (!arguments.empty()) line.inputName = arguments.front();
   for (const std::string& argument : arguments) {
-    bool isOption = !argument.empty() && (argument[0] == '-' || argument[0] == '/');
-    if (!isOption) {
+    if (!isOption(argument)) {
       line.inputName = argument;
       services.print("  Input %s\n", argument.c_str());
       continue;

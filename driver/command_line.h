@@ -25,6 +25,10 @@ struct CommandLine {
 // above 1500 or below 0 ends the run right after its echo.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services);
 
+// An option begins with "-", or with "/" when no other "/" follows (so an
+// absolute path is a name).
+bool isOption(const std::string& argument);
+
 // A decimal number as the option values are read: leading white space, one
 // sign, digits up to the first other character (none give 0), kept to the
 // low 16 bits.

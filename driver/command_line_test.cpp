@@ -36,6 +36,8 @@ TEST(CommandLineTest, ReadsArgumentsInOrderAndEchoesEach) {
       {"-d without digits is mode 0", {"a.tga", "-d"}, "a.tga", std::nullopt, 0, 0, "  Input a.tga\n  Dither 0\n"},
       {"adaptive outside 3 to 7", {"a.tga", "-d9", "-d-1"}, "a.tga", std::nullopt, -1, 0,
        "  Input a.tga\n  Dither 9\n  Dither -1\n"},
+      {"absolute paths are names", {"/pics/a.tga", "-o/pics/b.gif", "/x40"}, "/pics/a.tga", "/pics/b.gif", 2, 40,
+       "  Input /pics/a.tga\n  Output /pics/b.gif\n  Scale to X:40\n"},
       {"the limit itself", {"a.tga", "-x1500"}, "a.tga", std::nullopt, 2, 1500, "  Input a.tga\n  Scale to X:1500\n"},
   };
   for (const Case& c : cases) {
