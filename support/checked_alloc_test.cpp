@@ -4,6 +4,10 @@
 
 #include "support/termination.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace verix {
 namespace {
 
@@ -36,12 +40,27 @@ TEST(CheckedAllocTest, BlocksLargerThanASegmentAreZeroThroughout) {
 }
 
 TEST(CheckedAllocTest, AnExhaustedHeapSaysSo) {
-  try {
-    checkedAlloc(INT32_MAX);  // 2 GB: more than a test machine lends at once
-    SUCCEED() << "the heap had it";
-  } catch (const Termination& ending) {
-    EXPECT_EQ(ending.message, "Not enough memory.");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
+#else
+  // In a child whose address space is capped, so the heap really runs out.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{256L << 20, 256L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      checkedAlloc(1 << 30);
+    } catch (const Termination& ending) {
+      _exit(ending.message == "Not enough memory." ? 0 : 2);
+    }
+    _exit(3);
   }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another message, 3: the block was handed out";
+#endif
 }
 
 }  // namespace
