@@ -94,13 +94,15 @@ TEST(FrameBuffer, WholeScreenOnEveryCard) {
         if (!banked || !firstBankFault.empty()) continue;
         const size_t added = switches.size() - logged;
         const uint32_t baseAfter = switches.empty() ? 0 : switches.back().base;
-        const std::string where = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): ";
+        const auto fault = [&](const std::string& what) {
+          firstBankFault = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " + what;
+        };
         if (bank == previousBank && added != 0) {
-          firstBankFault = where + "switched within one bank";
+          fault("switched within one bank");
         } else if (bank != previousBank) {
-          if (baseAfter != windowBase) firstBankFault = where + "window at " + std::to_string(baseAfter);
-          if (added == 0 && baseBefore != windowBase) firstBankFault = where + "no switch";
-          if (vesa && added > 1) firstBankFault = where + std::to_string(added) + " BIOS switches";
+          if (baseAfter != windowBase) fault("window at " + std::to_string(baseAfter));
+          if (added == 0 && baseBefore != windowBase) fault("no switch");
+          if (vesa && added > 1) fault(std::to_string(added) + " BIOS switches");
         }
         previousBank = bank;
       }
@@ -169,11 +171,11 @@ TEST(FrameBuffer, BankBoundaryAt64K) {
 }
 
 // 4 KB steps: pixel (0, 7) is linear 4480, bank 1 at offset 384; the BIOS
-// is asked for window position 1.
+// is asked for window position 1. Bank 2 begins at linear 8192, (512, 12).
 TEST(FrameBuffer, VesaBankInGranularitySteps) {
   DisplayRig rig({.name = "vesa", .vesaGranularityKb = 4});
   rig.display.selectDisplayMode(640, 480);
-  drawAndCheck(rig, {{0, 7, 1, 4096}, {383, 7, 1, 4096}, {384, 7, 2, 8192}});
+  drawAndCheck(rig, {{0, 7, 1, 4096}, {511, 12, 1, 4096}, {512, 12, 2, 8192}});
 }
 
 // Unchained: pixel (5, 1) is plane 1 (Map Mask 02h) at offset 1 x 90 + 5 / 4.

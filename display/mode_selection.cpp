@@ -15,7 +15,25 @@ namespace {
 
 using namespace ports;
 
+// BIOS mode requests (AX; AH = 00h sets the mode in AL), by chip.
 constexpr uint16_t kSetMode13h = 0x0013;  // 320 x 200, chain 4
+constexpr uint16_t kAtt640x400 = 0x005E;
+constexpr uint16_t kOak640x480 = 0x0053;
+constexpr uint16_t kVideo7SetMode = 0x6F05;  // mode in BL
+constexpr uint8_t kVideo7640x480 = 0x67;
+constexpr uint16_t kParadise640x480 = 0x005F;
+constexpr uint16_t kAhead640x480 = 0x0061;
+constexpr uint16_t kChips640x400 = 0x0078;
+constexpr uint16_t kChips640x480 = 0x0079;
+constexpr uint16_t kAti640x480 = 0x0062;
+constexpr uint16_t kEverexSetMode = 0x0070;  // mode in BL
+constexpr uint8_t kEverex640x480 = 0x30;
+constexpr uint16_t kTrident640x480 = 0x005D;
+constexpr uint16_t kTseng640x350 = 0x002D;
+constexpr uint16_t kTseng640x480 = 0x002E;
+constexpr uint16_t kTseng640x400 = 0x002F;
+constexpr uint16_t kTseng800x600 = 0x0030;
+constexpr uint16_t kTseng1024x768 = 0x0038;
 
 // VESA BIOS functions and fields.
 constexpr uint16_t kVbeModeInfo = 0x4F01;
@@ -103,26 +121,26 @@ pc::Registers Display::chooseMode(int16_t width, int16_t height) {
       return request(kSetMode13h);
     case AdapterType::AttVdc600:
       g.screenHeight = 400;
-      return request(0x005E);
+      return request(kAtt640x400);
     case AdapterType::Oak:
-      return request(0x0053);
+      return request(kOak640x480);
     case AdapterType::Video7:
-      return request(0x6F05, 0x67);
+      return request(kVideo7SetMode, kVideo7640x480);
     case AdapterType::Paradise:
-      return request(0x005F);
+      return request(kParadise640x480);
     case AdapterType::AheadA:
     case AdapterType::AheadB:
-      return request(0x0061);
+      return request(kAhead640x480);
     case AdapterType::ChipsTech:
-      if (height > 400) return request(0x0079);
+      if (height > 400) return request(kChips640x480);
       g.screenHeight = 400;
-      return request(0x0078);
+      return request(kChips640x400);
     case AdapterType::Ati:
-      return request(0x0062);
+      return request(kAti640x480);
     case AdapterType::Everex:
-      return request(0x0070, 0x30);
+      return request(kEverexSetMode, kEverex640x480);
     case AdapterType::Trident:
-      return request(0x005D);
+      return request(kTrident640x480);
     case AdapterType::Tseng3000:
     case AdapterType::Tseng4000:
       return chooseTsengMode(width, height);
@@ -141,20 +159,20 @@ pc::Registers Display::chooseTsengMode(int16_t width, int16_t height) {
   bool is4000 = g.adapterType == adapterCode(AdapterType::Tseng4000);
   pc::Registers regs;
   if (height <= 350 && width <= 640) {
-    regs = request(0x002D);
+    regs = request(kTseng640x350);
     g.screenHeight = 350;
   } else if (height <= 400 && width <= 640 && is4000) {
-    regs = request(0x002F);
+    regs = request(kTseng640x400);
     g.screenHeight = 400;
   } else if (height <= 480 && width <= 640) {
-    regs = request(0x002E);
+    regs = request(kTseng640x480);
   } else {
-    regs = request(0x0030);
+    regs = request(kTseng800x600);
     g.screenWidth = 800;
     g.screenHeight = 600;
   }
   if (is4000 && (height > 600 || width > 800)) {
-    regs = request(0x0038);
+    regs = request(kTseng1024x768);
     g.screenWidth = 1024;
     g.screenHeight = 768;
   }

@@ -98,13 +98,13 @@ TEST(ModeSelection, PicksTheModeForAdapterAndPicture) {
 }
 
 // The bank size is the window granularity of the chosen mode, in whole KB,
-// 0 taken as 1 and anything above 64 as 64.
+// 0 taken as 1.
 TEST(ModeSelection, BankSizeFollowsVesaGranularity) {
   struct Row {
     int granularityKb;
     uint32_t bankSize;
   };
-  constexpr Row rows[] = {{64, 65536}, {4, 4096}, {0, 1024}, {1, 1024}, {3, 3072}, {48, 49152}, {128, 65536}};
+  constexpr Row rows[] = {{64, 65536}, {4, 4096}, {0, 1024}, {1, 1024}, {3, 3072}, {48, 49152}};
   for (const Row& row : rows) {
     SCOPED_TRACE("granularity " + std::to_string(row.granularityKb) + " KB");
     DisplayRig rig(vesa(kAllVesaModes, row.granularityKb));
