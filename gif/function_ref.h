@@ -18,10 +18,10 @@ class FunctionRef<Result(Args...)> {
  public:
   // REQUIRES: `callable` outlives every call made through this reference
   // (a lambda passed straight to a call lives until that call returns).
-  template <typename Callable>
-  requires(!std::is_same_v<std::remove_cvref_t<Callable>, FunctionRef> &&
-           std::is_invocable_r_v<Result, Callable&, Args...>)
-      FunctionRef(Callable&& callable)  // NOLINT: converts implicitly, like std::function
+  template <typename Callable,
+            typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<Callable>, FunctionRef> &&
+                                        std::is_invocable_r_v<Result, Callable&, Args...>>>
+  FunctionRef(Callable&& callable)  // NOLINT: converts implicitly, like std::function
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
         call_([](void* object, Args... args) -> Result {
           return std::invoke(*static_cast<std::remove_reference_t<Callable>*>(object), std::forward<Args>(args)...);

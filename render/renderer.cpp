@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 namespace verix {
@@ -29,19 +30,23 @@ int16_t reduced(int16_t coordinate, int16_t pictureSize, int16_t screenSize) {
 
 uint8_t nearestPaletteEntry(const ColorTable& palette, int16_t paletteSize, int16_t red6, int16_t green6,
                             int16_t blue6) {
-  int best = 0;
-  int bestDistance = 0;
-  for (int k = 0; k < paletteSize; ++k) {
-    const int distance =
-        std::abs(palette.red[k] - red6) + std::abs(palette.green[k] - green6) + std::abs(palette.blue[k] - blue6);
-    // Only a strictly smaller distance wins, so ties go to the lower index.
-    if (k == 0 || distance < bestDistance) {
-      best = k;
-      bestDistance = distance;
-      if (distance == 0) break;
-    }
+  // The first entry at the smallest distance: the same winner as a search
+  // that keeps only strictly smaller distances and stops at the first exact
+  // match, but in two plain passes that the compiler turns into vector code.
+  std::array<int16_t, kPaletteEntries> distance;
+  const int size = std::clamp<int>(paletteSize, 0, kPaletteEntries);
+  int16_t nearest = INT16_MAX;
+  for (int k = 0; k < size; ++k) {
+    const auto dr = static_cast<int16_t>(palette.red[k] - red6);
+    const auto dg = static_cast<int16_t>(palette.green[k] - green6);
+    const auto db = static_cast<int16_t>(palette.blue[k] - blue6);
+    distance[k] = static_cast<int16_t>((dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db));
+    nearest = std::min(nearest, distance[k]);
   }
-  return static_cast<uint8_t>(best);
+  for (int k = 0; k < size; ++k) {
+    if (distance[k] == nearest) return static_cast<uint8_t>(k);
+  }
+  return 0;
 }
 
 Renderer::Renderer(const SharedTables& tables, Display& display, int16_t targetWidth, int16_t targetHeight,
