@@ -1,11 +1,14 @@
 // The adaptive palette on a large photograph-like picture (smooth gradients
-// and noise, hundreds of thousands of colours) and on one of few colours:
-// the census (both passes and the count array), and the division.
+// and noise, hundreds of thousands of colours), on one of few colours, and
+// on the corpus's photographs when they are there: the census (both passes
+// and the count array), and the division.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,14 +57,21 @@ Rgb fewColorPixel(int x, int y) {
 // One picture in a TARGA file, and a run's worth of blocks over it.
 class Picture {
  public:
-  explicit Picture(Rgb (*pixel)(int, int)) {
+  // Generated into a file of its own.
+  explicit Picture(Rgb (*pixel)(int, int)) : width_(kSide), height_(kSide) {
     testing::writeFile(dir_.file("picture.tga"), testing::targaFile(kSide, kSide, pixel));
     handle_ = openInput(dir_.file("picture.tga").c_str());
+  }
+  // A plain 24-bit TARGA file as it is.
+  Picture(const std::string& path, int16_t width, int16_t height) : width_(width), height_(height) {
+    handle_ = openInput(path.c_str());
   }
   ~Picture() {
     closeFile(handle_);
     if (sink_ != nullptr) std::fclose(sink_);
   }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
 
   // A fresh quantiser at the first pixel row, with zero maps.
   std::unique_ptr<Quantizer> freshQuantizer() {
@@ -69,13 +79,16 @@ class Picture {
     PresenceMap_ = checkedAlloc(kMapBytes);
     WorkingMap_ = checkedAlloc(kMapBytes);
     tables_ = SharedTables{};
-    return std::make_unique<Quantizer>(services_, tables_, handle_, kSide, kSide, rowBuffer_, PresenceMap_,
+    return std::make_unique<Quantizer>(services_, tables_, handle_, width_, height_, rowBuffer_, PresenceMap_,
                                        WorkingMap_);
   }
   const SharedTables& tables() const { return tables_; }
+  int64_t pixels() const { return int64_t{width_} * height_; }
 
  private:
   testing::TempDir dir_;
+  int16_t width_;
+  int16_t height_;
   int handle_ = -1;
   std::FILE* sink_ = std::fopen("/dev/null", "w");
   std::unique_ptr<pc::Machine> machine_ =
@@ -83,7 +96,7 @@ class Picture {
                                     std::make_unique<pc::ScriptedKeyboard>(), std::make_unique<pc::SteppingClock>());
   Services services_{*machine_};
   SharedTables tables_;
-  Block rowBuffer_ = checkedAlloc(3 * kSide);
+  Block rowBuffer_ = checkedAlloc(3 * int32_t{width_});
   Block PresenceMap_;
   Block WorkingMap_;
 };
@@ -97,45 +110,97 @@ Picture& fewColors() {
   return picture;
 }
 
-void census(benchmark::State& state, Picture& picture) {
-  for (auto _ : state) {
-    std::unique_ptr<Quantizer> quantizer = picture.freshQuantizer();
-    quantizer->colorSensingPass();
-    quantizer->buildCountArray();
-    quantizer->imageEvaluationPass();
-    benchmark::DoNotOptimize(quantizer->CountArray().data());
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
-  state.counters["colors"] = picture.tables().distinctColors;
+// The photographs of the corpus beside the source tree, if it is there.
+std::vector<std::unique_ptr<Picture>>& corpusPhotos() {
+  static std::vector<std::unique_ptr<Picture>> photos = [] {
+    std::vector<std::unique_ptr<Picture>> found;
+    const std::filesystem::path folder = std::filesystem::path(VERIX_CORPUS_DIR) / "photos";
+    if (!std::filesystem::is_directory(folder)) return found;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".tga") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+      std::vector<uint8_t> header = testing::readFile(file.string());
+      if (header.size() < kFirstPixelRow) continue;
+      auto width = static_cast<int16_t>(header[12] | header[13] << 8);
+      auto height = static_cast<int16_t>(header[14] | header[15] << 8);
+      found.push_back(std::make_unique<Picture>(file.string(), width, height));
+    }
+    return found;
+  }();
+  return photos;
 }
 
-void division(benchmark::State& state, Picture& picture) {
-  std::unique_ptr<Quantizer> quantizer = picture.freshQuantizer();
-  quantizer->colorSensingPass();
-  quantizer->buildCountArray();
-  quantizer->imageEvaluationPass();
-  const int32_t censusColors = picture.tables().distinctColors;
-  quantizer->pruneCountArray();
-  quantizer->sortCountArray();
-  for (auto _ : state) {
-    quantizer->divideColorSpace();
-    benchmark::DoNotOptimize(picture.tables().paletteSize);
+void runCensus(Quantizer& quantizer) {
+  quantizer.colorSensingPass();
+  quantizer.buildCountArray();
+  quantizer.imageEvaluationPass();
+}
+
+void census(benchmark::State& state, const std::vector<Picture*>& pictures) {
+  if (pictures.empty()) {
+    state.SkipWithError("no photographs: the corpus folder is missing");
+    return;
   }
+  int64_t pixels = 0;
+  for (Picture* picture : pictures) pixels += picture->pixels();
+  for (auto _ : state) {
+    for (Picture* picture : pictures) {
+      std::unique_ptr<Quantizer> quantizer = picture->freshQuantizer();
+      runCensus(*quantizer);
+      benchmark::DoNotOptimize(quantizer->CountArray().data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.counters["colors"] = pictures.back()->tables().distinctColors;
+}
+
+void division(benchmark::State& state, const std::vector<Picture*>& pictures) {
+  if (pictures.empty()) {
+    state.SkipWithError("no photographs: the corpus folder is missing");
+    return;
+  }
+  std::vector<std::unique_ptr<Quantizer>> quantizers;
+  int32_t censusColors = 0;
+  for (Picture* picture : pictures) {
+    quantizers.push_back(picture->freshQuantizer());
+    runCensus(*quantizers.back());
+    censusColors = picture->tables().distinctColors;
+    quantizers.back()->pruneCountArray();
+    quantizers.back()->sortCountArray();
+  }
+  for (auto _ : state) {
+    for (auto& quantizer : quantizers) quantizer->divideColorSpace();
+    benchmark::DoNotOptimize(pictures.back()->tables().paletteSize);
+  }
+  // Of the last picture.
   state.counters["colors"] = censusColors;
-  state.counters["kept"] = picture.tables().distinctColors;
-  state.counters["passes"] = quantizer->divisionPass() + 1;
-  state.counters["entries"] = picture.tables().paletteSize;
+  state.counters["kept"] = pictures.back()->tables().distinctColors;
+  state.counters["passes"] = quantizers.back()->divisionPass() + 1;
+  state.counters["entries"] = pictures.back()->tables().paletteSize;
 }
 
-void BM_CensusPhoto(benchmark::State& state) { census(state, photo()); }
-void BM_CensusFewColors(benchmark::State& state) { census(state, fewColors()); }
-void BM_DivisionPhoto(benchmark::State& state) { division(state, photo()); }
-void BM_DivisionFewColors(benchmark::State& state) { division(state, fewColors()); }
+std::vector<Picture*> all(std::vector<std::unique_ptr<Picture>>& pictures) {
+  std::vector<Picture*> pointers;
+  for (auto& picture : pictures) pointers.push_back(picture.get());
+  return pointers;
+}
+
+void BM_CensusPhoto(benchmark::State& state) { census(state, {&photo()}); }
+void BM_CensusFewColors(benchmark::State& state) { census(state, {&fewColors()}); }
+void BM_CensusCorpusPhotos(benchmark::State& state) { census(state, all(corpusPhotos())); }
+void BM_DivisionPhoto(benchmark::State& state) { division(state, {&photo()}); }
+void BM_DivisionFewColors(benchmark::State& state) { division(state, {&fewColors()}); }
+void BM_DivisionCorpusPhotos(benchmark::State& state) { division(state, all(corpusPhotos())); }
 
 BENCHMARK(BM_CensusPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CensusFewColors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CensusCorpusPhotos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivisionPhoto)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DivisionFewColors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DivisionCorpusPhotos)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace verix

@@ -2,6 +2,7 @@
 // (the count array), and how many pixels each has (pass 2).
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
@@ -60,14 +61,9 @@ void Quantizer::colorSensingPass() {
     // A short read leaves the rest of the row as it was; pass 2 reads the
     // same way and so sees the same colours.
     (void)readBytes(inputHandle_, row, rowBytes());
-    // A run of one colour sets its bit once.
-    int32_t lastKey = -1;
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kPixelBytes) {
       int32_t key = pixelKey(pixel);
-      if (key != lastKey) {
-        map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
-        lastKey = key;
-      }
+      map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
     }
     services_.pollKeyAbort();
   }
@@ -117,15 +113,16 @@ void Quantizer::imageEvaluationPass() {
   const uint8_t* row = rowBuffer_.data();
   const uint8_t* rowEnd = row + rowBytes();
   // The lookup cache starts at the first record. Pixels of the cached
-  // colour are tallied in `run` and added to its record when the colour
-  // changes and at the end of each row.
+  // colour are tallied in `run` and added to its count when the colour
+  // changes and at the end of each row; the counts, packed four bytes
+  // apart, go into the records when the pass is through.
   int32_t cached = 0;
   const ColorCount first = record(0);
   int32_t cachedKey = colorKey(first.red, first.green, first.blue);
   int32_t run = 0;
+  std::vector<int32_t> counts(tables_.distinctColors);
   auto addRun = [&] {
-    uint8_t* counted = recordAt(cached);
-    storeCount(counted, loadCount(counted) + run);
+    counts[cached] += run;
     run = 0;
   };
   for (int32_t k = 0; k < sourceHeight_; ++k) {
@@ -149,6 +146,7 @@ void Quantizer::imageEvaluationPass() {
     addRun();
     services_.pollKeyAbort();
   }
+  for (int32_t i = 0; i < tables_.distinctColors; ++i) storeCount(recordAt(i), loadCount(recordAt(i)) + counts[i]);
   seekTo(inputHandle_, kFirstPixelRow);
   services_.print("Done!\n");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -229,6 +231,57 @@ TEST(ColorCensusTest, AWaitingKeyEndsThePassAfterTheCurrentRow) {
     }
     EXPECT_EQ(rig.console(), c.text);
     EXPECT_EQ(rig.keyboard().keysLeft(), 0u);  // no keystroke left behind
+  }
+}
+
+TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
+  const std::filesystem::path photos = std::filesystem::path(VERIX_CORPUS_DIR) / "photos";
+  if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << "no photographs in " << photos;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(photos)) {
+    if (entry.path().extension() == ".tga") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<uint8_t> bytes = testing::readFile(file.string());
+    ASSERT_GT(bytes.size(), 18u);
+    const int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
+    ASSERT_EQ(bytes.size(), 18u + 3u * width * height) << "a plain 24-bit picture";
+    std::vector<int32_t> tally(kChannelLevels * kChannelLevels * kChannelLevels, 0);
+    for (size_t i = 18; i < bytes.size(); i += 3) ++tally[colorKey(bytes[i + 2] >> 2, bytes[i + 1] >> 2, bytes[i] >> 2)];
+    std::vector<ColorCount> expected;
+    for (int32_t key = 0; key < static_cast<int32_t>(tally.size()); ++key) {
+      if (tally[key] > 0) {
+        expected.push_back({static_cast<uint8_t>(key >> 12), static_cast<uint8_t>(key >> 6 & 63),
+                            static_cast<uint8_t>(key & 63), tally[key]});
+      }
+    }
+
+    QuantizerRig rig(width, height, file.string());
+    rig.census();
+    EXPECT_EQ(rig.records(), expected);
+
+    // The rest of the way: at most 3000 kept, and the palette takes its
+    // colours from them in the order they were walked.
+    rig.quantizer().pruneCountArray();
+    rig.quantizer().sortCountArray();
+    rig.quantizer().divideColorSpace();
+    EXPECT_LE(rig.tables.distinctColors, 3000);
+    EXPECT_GE(rig.tables.paletteSize, 2);
+    EXPECT_LE(rig.tables.paletteSize, 255);
+    const std::vector<ColorCount> kept = rig.records();
+    size_t walked = 0;
+    for (int entry = 1; entry < rig.tables.paletteSize; ++entry) {
+      auto same = [&](const ColorCount& c) {
+        return c.red == rig.tables.Palette.red[entry] && c.green == rig.tables.Palette.green[entry] &&
+               c.blue == rig.tables.Palette.blue[entry];
+      };
+      auto at = std::find_if(kept.begin() + walked, kept.end(), same);
+      ASSERT_NE(at, kept.end()) << "entry " << entry << " is no kept colour after the previous entry's";
+      walked = at - kept.begin() + 1;
+    }
   }
 }
 

@@ -37,16 +37,17 @@ class QuantizerRig {
   // `file` is a whole TARGA file. Its header is not read: the run would
   // take the size given here from it.
   QuantizerRig(int width, int height, const std::vector<uint8_t>& file, std::optional<long> keyAtPoll = std::nullopt)
-      : machine_(std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(),
-                                               std::make_unique<pc::ScriptedKeyboard>(keyAtPoll),
-                                               std::make_unique<pc::SteppingClock>())),
-        rowBuffer(checkedAlloc(int32_t{3} * width)) {
-    writeFile(path(), file);
-    handle_ = openInput(path().c_str());
-    seekTo(handle_, kTargaHeaderBytes);
-    quantizer_ = std::make_unique<Quantizer>(services_, tables, handle_, static_cast<int16_t>(width),
-                                             static_cast<int16_t>(height), rowBuffer, PresenceMap, WorkingMap);
+      : QuantizerRig(width, height, keyAtPoll) {
+    writeFile(path_, file);
+    open();
   }
+
+  // A picture that is already in a file.
+  QuantizerRig(int width, int height, const std::string& existingPath) : QuantizerRig(width, height, std::nullopt) {
+    path_ = existingPath;
+    open();
+  }
+
   ~QuantizerRig() { closeFile(handle_); }
   QuantizerRig(const QuantizerRig&) = delete;
   QuantizerRig& operator=(const QuantizerRig&) = delete;
@@ -73,11 +74,30 @@ class QuantizerRig {
   }
   const std::string& console() const { return machine_->console().captured(); }
   pc::ScriptedKeyboard& keyboard() { return static_cast<pc::ScriptedKeyboard&>(machine_->keyboard()); }
-  std::string path() const { return dir_.file("picture.tga"); }
+  const std::string& path() const { return path_; }
   int handle() const { return handle_; }
 
  private:
+  QuantizerRig(int width, int height, std::optional<long> keyAtPoll)
+      : width_(width),
+        height_(height),
+        machine_(std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(),
+                                               std::make_unique<pc::ScriptedKeyboard>(keyAtPoll),
+                                               std::make_unique<pc::SteppingClock>())),
+        rowBuffer(checkedAlloc(int32_t{3} * width)) {}
+
+  // As the run leaves it: open, at the first pixel row.
+  void open() {
+    handle_ = openInput(path_.c_str());
+    seekTo(handle_, kTargaHeaderBytes);
+    quantizer_ = std::make_unique<Quantizer>(services_, tables, handle_, static_cast<int16_t>(width_),
+                                             static_cast<int16_t>(height_), rowBuffer, PresenceMap, WorkingMap);
+  }
+
   TempDir dir_;
+  std::string path_ = dir_.file("picture.tga");
+  int width_;
+  int height_;
   std::unique_ptr<pc::Machine> machine_;
   Services services_{*machine_};
 
