@@ -4,11 +4,11 @@
 // a GIF run); 640 x 480 fits its screen.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench/synthetic_pictures.h"
 #include "display/display.h"
 #include "pc/machine.h"
 #include "render/renderer.h"
@@ -18,25 +18,14 @@
 namespace verix {
 namespace {
 
-uint8_t clampComponent(double value) {
-  return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
-}
-
-// Gradients, a slow wave, a fine texture in blue and grain in every channel;
-// three bytes a pixel, row by row.
+// Three bytes a pixel, red first, row by row.
 std::vector<uint8_t> photoPicture(int width, int height) {
   std::vector<uint8_t> rgb;
   rgb.reserve(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
-      noise = (noise ^ (noise >> 13)) * 0x5bd1e995u;
-      auto jitter = [&](int shift) { return static_cast<double>((noise >> shift) & 63) - 31.5; };
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      const double wave = 60.0 * std::sin(6.0 * u + 4.0 * v);
-      rgb.push_back(clampComponent(255.0 * u + wave * 0.5 + jitter(0)));
-      rgb.push_back(clampComponent(230.0 * v - wave * 0.3 + jitter(8)));
-      rgb.push_back(clampComponent(128.0 + 100.0 * std::sin(90.0 * u + 20.0 * std::sin(7.0 * v)) + jitter(16)));
+      testing::Rgb pixel = bench::photoPixel(x, y, width, height);
+      rgb.insert(rgb.end(), {pixel.red, pixel.green, pixel.blue});
     }
   }
   return rgb;
