@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/display_rig.h"
+#include "display/vga_ports.h"
 
 namespace verix {
 namespace {
@@ -79,6 +80,38 @@ TEST(AdapterDetection, EveryCardIsFoundAsItself) {
       EXPECT_EQ(screen.width, 320);
       EXPECT_EQ(screen.height, 200);
     }
+  }
+}
+
+// The probes put back what they borrow: the first text cell and the one
+// 4 KB on, which a Paradise card's bank register moves to the first,
+// CRT controller register 0Ch that the
+// Cirrus probe clears, and register 33h of a Tseng Labs 4000.
+TEST(AdapterDetection, ProbesRestoreWhatTheyBorrow) {
+  constexpr uint16_t kCell = 0x4E41;  // 'A' on some colour
+  constexpr uint16_t kCell4K = 0x1F42;
+  constexpr uint16_t k4K = 4 * 1024;
+  constexpr uint8_t kStartHigh = 0x5A;
+  constexpr uint8_t kExtendedStart = 0x03;
+  for (const Expected& e : kCards) {
+    SCOPED_TRACE(e.card);
+    DisplayRig rig({.name = e.card, .memoryKb = memorySizesOf(e.card).back()});
+    pc::Machine& m = *rig.machine;
+    auto crtc = [&m](uint8_t index) {
+      m.out(ports::kCrtcIndex, index);
+      return m.in(ports::kCrtcData);
+    };
+    m.pokeWord(kTextSegment, 0, kCell);
+    m.pokeWord(kTextSegment, k4K, kCell4K);
+    m.outWord(ports::kCrtcIndex, ports::indexed(ports::kCrtcStartAddressHigh, kStartHigh));
+    m.outWord(ports::kCrtcIndex, ports::indexed(ports::kCrtcTsengExtendedStart, kExtendedStart));
+    const uint8_t extendedStart = crtc(ports::kCrtcTsengExtendedStart);
+
+    rig.display.detectAdapter();
+    EXPECT_EQ(m.peekWord(kTextSegment, 0), kCell);
+    EXPECT_EQ(m.peekWord(kTextSegment, k4K), kCell4K);
+    EXPECT_EQ(crtc(ports::kCrtcStartAddressHigh), kStartHigh);
+    EXPECT_EQ(crtc(ports::kCrtcTsengExtendedStart), extendedStart);
   }
 }
 

@@ -64,6 +64,7 @@ TEST(ModeSelection, PicksTheModeForAdapterAndPicture) {
       {"vesa 640x400", vesa(kAllVesaModes), 640, 400, AdapterType::Vesa, 640, 400},
       {"vesa 641x400", vesa(kAllVesaModes), 641, 400, AdapterType::Vesa, 800, 600},
       {"vesa 700x300", vesa(kAllVesaModes), 700, 300, AdapterType::Vesa, 800, 600},
+      {"vesa 700x300 without 103h", vesa({0x100, 0x101, 0x105}), 700, 300, AdapterType::Vesa, 640, 400},
       {"vesa 1024x768 without 103h", vesa({0x100, 0x101, 0x105, 0x107}), 1024, 768, AdapterType::Vesa, 640, 480},
       {"vesa 1024x768", vesa(kAllVesaModes), 1024, 768, AdapterType::Vesa, 1024, 768},
       {"vesa 1025x768", vesa(kAllVesaModes), 1025, 768, AdapterType::Vesa, 1280, 1024},
