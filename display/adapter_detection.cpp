@@ -1,9 +1,10 @@
 // Adapter detection: one probe after another, in a fixed order, the first
 // match wins. Probes for chips that are not there read open bus (FFh) or
 // find the BIOS function missing (registers unchanged) and fail.
+#include "display/display.h"
+
 #include <string_view>
 
-#include "display/display.h"
 #include "display/vga_ports.h"
 
 namespace verix {

@@ -1,10 +1,11 @@
+#include "display/display.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/display_rig.h"
 #include "display/vga_ports.h"
 

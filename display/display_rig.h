@@ -2,10 +2,11 @@
 // services on it, and a display on both.
 #pragma once
 
+#include "display/display.h"
+
 #include <memory>
 #include <string>
 
-#include "display/display.h"
 #include "pc/machine.h"
 #include "support/services.h"
 

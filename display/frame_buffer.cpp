@@ -1,8 +1,9 @@
 // The frame buffer: pixels through the 64 KB window at A000h, the bank
 // switch of every chipset, single DAC registers and the way back to text.
+#include "display/display.h"
+
 #include <array>
 
-#include "display/display.h"
 #include "display/vga_ports.h"
 
 namespace verix {

@@ -1,3 +1,5 @@
+#include "display/display.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/display_rig.h"
 #include "display/vga_ports.h"
 
@@ -198,7 +199,8 @@ TEST(FrameBuffer, UnchainedPixelPlaneAndOffset) {
   EXPECT_EQ(lit, 1);
 }
 
-// Only the low 6 bits of each component reach the DAC.
+// Each component reaches its own DAC field, 6 bits of it: 64, 65 and 127
+// show as 0, 1 and 3Fh.
 TEST(FrameBuffer, DacComponentsKeepSixBits) {
   DisplayRig rig({.name = "vga", .memoryKb = 256});
   rig.display.selectDisplayMode(320, 200);

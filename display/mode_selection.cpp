@@ -2,11 +2,12 @@
 // needs, and enter a 256-colour mode by BIOS request, then finish by hand
 // what the BIOS does not do (the unchained 360 x 480 mode, the Chips &
 // Technologies extension registers).
+#include "display/display.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "display/display.h"
 #include "display/vga_ports.h"
 
 namespace verix {

@@ -1,10 +1,11 @@
+#include "display/display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/display_rig.h"
 
 namespace verix {
