@@ -7,7 +7,7 @@
 
 namespace verix {
 
-int32_t pruneSweep(uint8_t* records, int32_t inUse, int16_t threshold) {
+int32_t pruneSweep(uint8_t* records, int32_t inUse, int32_t threshold) {
   int32_t front = 0;
   int32_t back = inUse - 1;
   while (front <= back) {
@@ -37,7 +37,9 @@ void sortByCount(uint8_t* records, int32_t count) {
 }
 
 void Quantizer::pruneCountArray() {
-  int16_t threshold = 1;
+  // 32 bits: a 16-bit threshold would wrap before it passed a colour of
+  // more than 32767 pixels, and the sweeps would never end.
+  int32_t threshold = 1;
   sortCount_ = tables_.distinctColors;
   // The test reads sortCount, the number in use when the last sweep began,
   // so one more sweep follows the one that gets below the limits.

@@ -15,7 +15,7 @@ constexpr int32_t kSortByteLimit = 32000;
 // One pruning sweep over the first `inUse` records of `records` (7 bytes
 // each): those whose count exceeds `threshold` end up in front, in the order
 // the exchanges leave them, the others behind. Returns how many stay.
-int32_t pruneSweep(uint8_t* records, int32_t inUse, int16_t threshold);
+int32_t pruneSweep(uint8_t* records, int32_t inUse, int32_t threshold);
 
 // Negative when a has more pixels than b, 0 for equal counts, positive when
 // fewer: the sign of b's count - a's count.

@@ -101,6 +101,8 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
        counts(3001, [](int32_t i) { return i == 1500                 ? 1
                                            : i % 15 == 7 && i < 3000 ? 2
                                                                      : 3 + i % 4; }), 2800, 3000, 2},
+      // Every colour is more frequent than a 16-bit threshold can reach.
+      {"3001, all above 32767 pixels", counts(3001, [](int32_t i) { return 32800 + i % 3; }), 1000, 2000, 32801},
       {"20000 of one pixel, 100 of many", counts(20100, [](int32_t i) { return i % 201 == 0 ? 1000 + i : 1; }), 100,
        100, 2},
   };
