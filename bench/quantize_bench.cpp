@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_pictures.h"
 #include "pc/machine.h"
 #include "quantize/quantizer.h"
 #include "support/checked_alloc.h"
@@ -30,29 +31,9 @@ constexpr int32_t kMapBytes = 32768;
 
 using testing::Rgb;
 
-uint8_t clampComponent(double value) {
-  return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
-}
-
-// Gradients across the picture, a slow wave, a fine texture in blue, and
-// grain of up to eight steps either way in every channel.
-Rgb photoPixel(int x, int y) {
-  uint32_t noise = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
-  noise = (noise ^ (noise >> 13)) * 0x5bd1e995u;
-  auto jitter = [&](int shift) { return static_cast<double>((noise >> shift) & 63) - 31.5; };
-  double u = static_cast<double>(x) / kSide, v = static_cast<double>(y) / kSide;
-  double wave = 60.0 * std::sin(6.0 * u + 4.0 * v);
-  return {clampComponent(255.0 * u + wave * 0.5 + jitter(0)), clampComponent(230.0 * v - wave * 0.3 + jitter(8)),
-          clampComponent(128.0 + 100.0 * std::sin(90.0 * u + 20.0 * std::sin(7.0 * v)) + jitter(16))};
-}
-
-// Twelve flat colours in blocks.
-Rgb fewColorPixel(int x, int y) {
-  static constexpr Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},   {30, 200, 30},
-                                    {30, 30, 200}, {128, 128, 128}, {250, 200, 20},  {20, 200, 250},
-                                    {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
-  return kColors[(x / 125 + 3 * (y / 250)) % 12];
-}
+// The pictures at the benchmark's size.
+Rgb photoPixel(int x, int y) { return bench::photoPixel(x, y, kSide, kSide); }
+Rgb fewColorPixel(int x, int y) { return bench::fewColorPixel(x, y); }
 
 // One picture in a TARGA file, and a run's worth of blocks over it.
 class Picture {
