@@ -44,9 +44,9 @@ class Display {
   // has512K. The Everex and Trident probes print a line of their own.
   int16_t detectAdapter();
 
-  // Detects the adapter, prints the "Display detected" line, picks the
-  // smallest mode that holds width x height (or the largest there is) and
-  // enters it. Call once per run.
+  // Detects the adapter, prints the "Display detected" line, chooses a mode
+  // by adapter and picture size (width x height) and enters it. Call once
+  // per run, before any pixel is drawn.
   void selectDisplayMode(int16_t width, int16_t height);
 
   // REQUIRES: a mode entered; 0 <= x < screenWidth, 0 <= y < screenHeight.
