@@ -1,0 +1,42 @@
+#include "pc/monitors.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#ifdef VERIX_HAVE_SDL2
+#include "pc/window_monitor.h"
+#endif
+#ifdef VERIX_HAVE_CHAFA
+#include "pc/terminal_monitor.h"
+#endif
+
+namespace pc {
+
+namespace {
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+}  // namespace
+
+MonitorHost thisHost() {
+  MonitorHost host;
+  host.displayServerNamed = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+  host.terminalFd = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : -1;
+  return host;
+}
+
+std::unique_ptr<Monitor> chooseMonitor([[maybe_unused]] Console& console, [[maybe_unused]] const MonitorHost& host) {
+#ifdef VERIX_HAVE_SDL2
+  if (host.displayServerNamed) {
+    if (auto window = WindowMonitor::connect()) return window;
+  }
+#endif
+#ifdef VERIX_HAVE_CHAFA
+  if (host.terminalFd >= 0) return TerminalMonitor::forTerminal(console, host.terminalFd);
+#endif
+  return nullptr;
+}
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// Which monitor a run shows the card's screen on: a window when a display
+// server answers, else the terminal when standard output is one, else none.
+#pragma once
+
+#include <memory>
+
+#include "pc/console.h"
+#include "pc/monitor.h"
+
+namespace pc {
+
+// What the host offers a monitor.
+struct MonitorHost {
+  // DISPLAY or WAYLAND_DISPLAY names a display server. Without one no
+  // window is ever tried.
+  bool displayServerNamed = false;
+  // The terminal the console writes to, for its size; -1 when the output
+  // is no terminal.
+  int terminalFd = -1;
+};
+
+// This process's host: its environment and its standard output.
+MonitorHost thisHost();
+
+// The monitor for `host`, drawing through `console` (which must outlive
+// it); null for none. A window needs the display server to accept a
+// connection; the terminal needs libchafa. Never waits for a person.
+std::unique_ptr<Monitor> chooseMonitor(Console& console, const MonitorHost& host);
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+#include "pc/monitors.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#ifdef VERIX_HAVE_CHAFA
+#include "pc/terminal_monitor.h"
+#endif
+
+namespace pc {
+namespace {
+
+// A pseudo-terminal of a given size, so that a terminal can be had where
+// the tests run without one.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(unsigned short columns, unsigned short rows, unsigned short widthPx = 0, unsigned short heightPx = 0) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const char* name = ptsname(master_);
+    if (name == nullptr) return;
+    slave_ = open(name, O_RDWR | O_NOCTTY);
+    winsize size{rows, columns, widthPx, heightPx};
+    if (slave_ >= 0) ioctl(slave_, TIOCSWINSZ, &size);
+  }
+  ~PseudoTerminal() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  // The terminal's side; -1 when none could be had.
+  int fd() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(ChooseMonitorTest, NoDisplayServerAndNoTerminalGiveNone) {
+  Console console;
+  EXPECT_EQ(chooseMonitor(console, MonitorHost{}), nullptr);
+}
+
+TEST(ChooseMonitorTest, ThisHostTellsTheDisplayServerFromTheEnvironment) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+  EXPECT_EQ(thisHost().displayServerNamed, named);
+  EXPECT_EQ(thisHost().terminalFd >= 0, isatty(STDOUT_FILENO) == 1);
+}
+
+#ifdef VERIX_HAVE_CHAFA
+TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
+  PseudoTerminal terminal(60, 20);
+  if (terminal.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
+  Console console;
+  std::unique_ptr<Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
+  ASSERT_NE(dynamic_cast<TerminalMonitor*>(monitor.get()), nullptr);
+  EXPECT_FALSE(monitor->watched()) << "the person's key comes from the terminal";
+  monitor->modeChanged(true);
+  monitor->show(Screenshot{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0x80)});
+  // pictureArea of 60 x 20: 19 rows; 19 rows of 1:2 cells are 50.7 wide.
+  EXPECT_NE(console.captured().find("\x1b[19;5H"), std::string::npos);
+  EXPECT_EQ(console.captured().find("\x1b[20;"), std::string::npos) << "drew on the last row";
+  monitor->modeChanged(false);
+}
+
+TEST(MeasureTerminalTest, SizeAsTheTerminalTellsIt) {
+  PseudoTerminal told(100, 30, 1000, 600);
+  PseudoTerminal unsized(0, 0);
+  if (told.fd() < 0 || unsized.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
+  std::optional<TerminalSize> size = measureTerminal(told.fd());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->columns, 100);
+  EXPECT_EQ(size->rows, 30);
+  EXPECT_EQ(size->widthPx, 1000);
+  EXPECT_EQ(size->heightPx, 600);
+
+  // Never given a size: taken as 80 x 24.
+  size = measureTerminal(unsized.fd());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->columns, 80);
+  EXPECT_EQ(size->rows, 24);
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  EXPECT_EQ(measureTerminal(pipeFds[1]), std::nullopt);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
+}
+#else
+TEST(ChooseMonitorTest, TerminalGivesNoneWithoutChafa) {
+  Console console;
+  EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO}), nullptr);
+}
+#endif
+
+}  // namespace
+}  // namespace pc

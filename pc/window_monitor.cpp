@@ -1,0 +1,326 @@
+#include "pc/window_monitor.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+namespace pc {
+
+namespace {
+// A monitor showed every mode 4 units wide for 3 high.
+constexpr int kMonitorWidthUnits = 4;
+constexpr int kMonitorHeightUnits = 3;
+// Small modes are enlarged until the window is at least this wide.
+constexpr int kMinWindowWidth = 640;
+// Room left on the desktop for the window's title bar and frame.
+constexpr int kWindowFramePx = 64;
+constexpr char kWindowTitle[] = "VERIX";
+// Drivers that put a window in front of a person; the others (dummy,
+// offscreen) would leave the program waiting for a key nobody can press.
+constexpr std::string_view kVisibleDrivers[] = {"x11", "wayland"};
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+// DOS gave 0 (then a scan code) for a key without a character.
+constexpr uint8_t kNoCharacter = 0;
+constexpr int32_t kControlMask = 0x1F;
+constexpr int32_t kFirstPrintable = ' ';
+constexpr int32_t kLastPrintable = '~';
+constexpr unsigned char kFirstNonAscii = 0x80;
+}  // namespace
+
+WindowArea windowSizeFor(int modeWidth, int maxWidth, int maxHeight) {
+  modeWidth = std::max(modeWidth, 1);
+  int repeat = std::max(1, (kMinWindowWidth + modeWidth - 1) / modeWidth);
+  int width = modeWidth * repeat;
+  int height = width * kMonitorHeightUnits / kMonitorWidthUnits;
+  if (maxWidth > 0 && maxHeight > 0 && (width > maxWidth || height > maxHeight)) {
+    width = std::min(maxWidth, maxHeight * kMonitorWidthUnits / kMonitorHeightUnits);
+    height = width * kMonitorHeightUnits / kMonitorWidthUnits;
+  }
+  return {0, 0, width, height};
+}
+
+WindowArea pictureRect(int width, int height) {
+  WindowArea area{0, 0, width, height};
+  if (width * kMonitorHeightUnits <= height * kMonitorWidthUnits) {
+    area.height = width * kMonitorHeightUnits / kMonitorWidthUnits;
+  } else {
+    area.width = height * kMonitorWidthUnits / kMonitorHeightUnits;
+  }
+  area.x = (width - area.width) / 2;
+  area.y = (height - area.height) / 2;
+  return area;
+}
+
+std::optional<uint8_t> keyForKeyDown(int32_t keycode, uint16_t modifiers) {
+  switch (keycode) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+      return kEnter;
+    case SDLK_ESCAPE:
+      return kEscape;
+    case SDLK_BACKSPACE:
+      return kBackspace;
+    case SDLK_TAB:
+      return kTab;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return std::nullopt;
+    default:
+      break;
+  }
+  if (keycode >= kFirstPrintable && keycode <= kLastPrintable) {
+    // With Ctrl a letter types no text; as on a PC it is a control code.
+    bool control = (modifiers & KMOD_CTRL) != 0;
+    if (control && ((keycode >= 'a' && keycode <= 'z') || (keycode >= '@' && keycode <= '_'))) {
+      return static_cast<uint8_t>(keycode & kControlMask);
+    }
+    return std::nullopt;
+  }
+  return kNoCharacter;
+}
+
+std::optional<uint8_t> keyForText(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  auto first = static_cast<unsigned char>(text.front());
+  return first < kFirstNonAscii ? first : kNoCharacter;
+}
+
+std::unique_ptr<WindowMonitor> WindowMonitor::connect() {
+  // Ctrl-C must stay the terminal's signal, not become a window event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool visible = driver != nullptr && std::any_of(std::begin(kVisibleDrivers), std::end(kVisibleDrivers),
+                                                  [driver](std::string_view name) { return name == driver; });
+  if (!visible) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return std::unique_ptr<WindowMonitor>(new WindowMonitor());
+}
+
+WindowMonitor::~WindowMonitor() {
+  close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowMonitor::modeChanged(bool graphics) {
+  inGraphics_ = graphics;
+  closedByPerson_ = false;
+  if (graphics) {
+    keys_.clear();  // typed in an earlier window
+  } else {
+    close();
+  }
+}
+
+void WindowMonitor::show(const Screenshot& screen) {
+  pump();
+  if (!inGraphics_ || closedByPerson_ || screen.width <= 0 || screen.height <= 0) return;
+  if (screen.rgb.size() < static_cast<size_t>(screen.width) * screen.height * 3) return;
+  if (window_ == nullptr) {
+    if (!open(screen.width, screen.height)) return;
+  } else if (screen.width != modeWidth_ || screen.height != modeHeight_) {
+    // The program changed the mode's size without leaving graphics.
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
+    WindowArea size = windowSizeFor(screen.width, usable.w, usable.h - kWindowFramePx);
+    SDL_SetWindowSize(window_, size.width, size.height);
+    if (!makeTextures(screen.width, screen.height)) {
+      close();
+      return;
+    }
+  }
+  SDL_UpdateTexture(picture_, nullptr, screen.rgb.data(), screen.width * 3);
+  hasPicture_ = true;
+  render();
+  present();
+}
+
+std::optional<uint8_t> WindowMonitor::pollKey() {
+  if (window_ != nullptr) pump();
+  if (keys_.empty()) return std::nullopt;
+  uint8_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<uint8_t> WindowMonitor::waitKey(int timeoutMs) {
+  if (auto key = pollKey()) return key;
+  Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
+  while (window_ != nullptr && keys_.empty()) {
+    Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) break;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now))) handle(event);
+  }
+  return pollKey();
+}
+
+WindowArea WindowMonitor::windowSize() const {
+  WindowArea size;
+  if (window_ != nullptr) SDL_GetWindowSize(window_, &size.width, &size.height);
+  return size;
+}
+
+Screenshot WindowMonitor::contents() {
+  Screenshot shot;
+  if (renderer_ == nullptr) return shot;
+  SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
+  shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+  render();
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot.rgb.data(), shot.width * 3) != 0) {
+    shot = Screenshot{};
+  }
+  present();
+  return shot;
+}
+
+bool WindowMonitor::open(int modeWidth, int modeHeight) {
+  SDL_Rect usable{};
+  int maxWidth = 0, maxHeight = 0;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    maxWidth = usable.w;
+    maxHeight = usable.h - kWindowFramePx;
+  }
+  WindowArea size = windowSizeFor(modeWidth, maxWidth, maxHeight);
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  // No vsync: a present must not hold up the program's drawing.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr || !makeTextures(modeWidth, modeHeight)) {
+    close();
+    return false;
+  }
+  SDL_StartTextInput();
+  SDL_RaiseWindow(window_);
+  return true;
+}
+
+bool WindowMonitor::makeTextures(int modeWidth, int modeHeight) {
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  enlarged_ = nullptr;
+  enlargedWidth_ = enlargedHeight_ = 0;
+  hasPicture_ = false;
+  modeWidth_ = modeWidth;
+  modeHeight_ = modeHeight;
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, modeWidth, modeHeight);
+  return picture_ != nullptr;
+}
+
+void WindowMonitor::close() {
+  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    SDL_StopTextInput();
+  }
+  enlarged_ = nullptr;
+  picture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  enlargedWidth_ = enlargedHeight_ = 0;
+  modeWidth_ = modeHeight_ = 0;
+  hasPicture_ = false;
+}
+
+void WindowMonitor::render() {
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_);
+  if (!hasPicture_) return;
+  WindowArea area = pictureRect(outputWidth, outputHeight);
+  SDL_Rect target{area.x, area.y, area.width, area.height};
+  int repeatX = std::max(1, area.width / modeWidth_);
+  int repeatY = std::max(1, area.height / modeHeight_);
+  bool enlarge = (repeatX > 1 || repeatY > 1) && SDL_RenderTargetSupported(renderer_);
+  if (enlarge && (enlargedWidth_ != modeWidth_ * repeatX || enlargedHeight_ != modeHeight_ * repeatY)) {
+    if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+    enlargedWidth_ = modeWidth_ * repeatX;
+    enlargedHeight_ = modeHeight_ * repeatY;
+    enlarged_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, enlargedWidth_, enlargedHeight_);
+    if (enlarged_ == nullptr) enlargedWidth_ = enlargedHeight_ = 0;
+  }
+  if (enlarge && enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
+  } else {
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+  }
+}
+
+void WindowMonitor::present() {
+  if (renderer_ != nullptr) SDL_RenderPresent(renderer_);
+}
+
+void WindowMonitor::pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle(event);
+}
+
+void WindowMonitor::closedByPerson() {
+  // Closing the window is the person's answer, like a key.
+  close();
+  closedByPerson_ = true;
+  keys_.push_back(kWindowClosedKey);
+}
+
+void WindowMonitor::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      if (window_ != nullptr) closedByPerson();
+      break;
+    case SDL_WINDOWEVENT:
+      if (window_ == nullptr || event.window.windowID != SDL_GetWindowID(window_)) break;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closedByPerson();
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        render();
+        present();
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (window_ == nullptr || event.key.repeat != 0) break;
+      if (auto key = keyForKeyDown(event.key.keysym.sym, event.key.keysym.mod)) {
+        // A keypad key types text with Num Lock on; the text is the key.
+        SDL_Event text;
+        bool typesText = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) > 0;
+        if (*key != kNoCharacter || !typesText) keys_.push_back(*key);
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (window_ == nullptr) break;
+      if (auto key = keyForText(event.text.text)) keys_.push_back(*key);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,102 @@
+// A window on the display server as the monitor: it opens when the card
+// enters a graphics mode, shows the card's screen with a monitor's 4:3
+// proportions, takes the keys pressed in it, and closes in text mode.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "pc/monitor.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace pc {
+
+// A rectangle of window pixels.
+struct WindowArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowArea&) const = default;
+};
+
+// The window for a mode of `modeWidth` pixels: the mode's width repeated a
+// whole number of times until it is at least 640, and 3/4 of that high,
+// made smaller (still 4:3) when it would not fit `maxWidth` x `maxHeight`.
+WindowArea windowSizeFor(int modeWidth, int maxWidth, int maxHeight);
+
+// Where the picture goes in a window of `width` x `height`: the largest
+// 4:3 rectangle, centred; black around it.
+WindowArea pictureRect(int width, int height);
+
+// The byte a key pressed in the window gives, as DOS gave it: 13 for
+// Enter, 27 for Escape, a control code with Ctrl, 0 for a key without a
+// character. Keys that type a character give it through keyForText
+// instead (nullopt here), and a modifier alone is no key.
+std::optional<uint8_t> keyForKeyDown(int32_t keycode, uint16_t modifiers);
+// The byte for typed text: its character when that is ASCII, else 0.
+std::optional<uint8_t> keyForText(std::string_view text);
+
+class WindowMonitor : public Monitor {
+ public:
+  // The key a closed window counts as, so that the program goes on.
+  static constexpr uint8_t kWindowClosedKey = 27;
+
+  // A monitor on the display server, or null when none answers (or only
+  // a video driver that shows nothing to anybody is there).
+  static std::unique_ptr<WindowMonitor> connect();
+  ~WindowMonitor() override;
+  WindowMonitor(const WindowMonitor&) = delete;
+  WindowMonitor& operator=(const WindowMonitor&) = delete;
+
+  void modeChanged(bool graphics) override;
+  // Opens the window at the first picture of a mode (or resizes it when
+  // the mode's size changed) and shows the picture.
+  void show(const Screenshot& screen) override;
+  std::optional<uint8_t> pollKey() override;
+  // True while the window is open.
+  bool watched() const override { return window_ != nullptr; }
+  std::optional<uint8_t> waitKey(int timeoutMs) override;
+
+  // The window's size in pixels; 0 x 0 while it is closed.
+  WindowArea windowSize() const;
+  // What the window shows, read back from it; empty while it is closed.
+  Screenshot contents();
+
+ private:
+  WindowMonitor() = default;
+  bool open(int modeWidth, int modeHeight);
+  void close();
+  bool makeTextures(int modeWidth, int modeHeight);
+  // Draws the last picture into the window's back buffer.
+  void render();
+  void present();
+  void pump();
+  void handle(const SDL_Event& event);
+  void closedByPerson();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;
+  // The picture enlarged a whole number of times, from which the window's
+  // size is reached smoothly: sharp pixels without uneven rows.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlargedWidth_ = 0;
+  int enlargedHeight_ = 0;
+  int modeWidth_ = 0;
+  int modeHeight_ = 0;
+  bool hasPicture_ = false;
+  bool inGraphics_ = false;
+  // The person closed the window; it stays closed until the next mode.
+  bool closedByPerson_ = false;
+  std::deque<uint8_t> keys_;
+};
+
+}  // namespace pc

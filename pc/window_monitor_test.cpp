@@ -1,0 +1,233 @@
+#include "pc/window_monitor.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace pc {
+namespace {
+
+TEST(WindowSizeTest, SmallModesAreEnlargedAndEveryModeIsFourToThree) {
+  struct Case {
+    int modeWidth;
+    int maxWidth, maxHeight;
+    int width, height;
+  };
+  // Worked by hand: the mode's width taken as many times as it needs to reach 640, then
+  // 3/4 of it high; a desktop too small takes the largest 4:3 that fits.
+  const Case cases[] = {
+      {320, 0, 0, 640, 480},        // twice as wide
+      {360, 0, 0, 720, 540},        // twice
+      {640, 0, 0, 640, 480},        // as it is
+      {800, 0, 0, 800, 600},        // as it is
+      {1024, 0, 0, 1024, 768},      // as it is
+      {1280, 0, 0, 1280, 960},      // 1280 x 1024 squeezed to 4:3
+      {1280, 1024, 700, 933, 699},  // 700 * 4/3 = 933
+      {320, 600, 400, 533, 399},    // 400 * 4/3 = 533
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.modeWidth) + " in " + std::to_string(c.maxWidth) + "x" + std::to_string(c.maxHeight));
+    WindowArea size = windowSizeFor(c.modeWidth, c.maxWidth, c.maxHeight);
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+  }
+}
+
+TEST(WindowSizeTest, PictureIsTheLargestCentredFourToThree) {
+  struct Case {
+    int width, height;
+    WindowArea picture;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {800, 480, {80, 0, 640, 480}},  // too wide: black at the sides
+      {640, 600, {0, 60, 640, 480}},  // too high: black above and below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(pictureRect(c.width, c.height), c.picture);
+  }
+}
+
+TEST(WindowKeysTest, KeysGiveTheBytesDosGave) {
+  struct Case {
+    const char* name;
+    int32_t keycode;
+    uint16_t modifiers;
+    std::optional<uint8_t> key;
+  };
+  const Case cases[] = {
+      {"Enter", SDLK_RETURN, KMOD_NONE, 13},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, 13},
+      {"Escape", SDLK_ESCAPE, KMOD_NONE, 27},
+      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, 8},
+      {"Tab", SDLK_TAB, KMOD_NONE, 9},
+      {"a: its text is the key", SDLK_a, KMOD_NONE, std::nullopt},
+      {"shifted 1: its text is the key", SDLK_1, KMOD_LSHIFT, std::nullopt},
+      {"Ctrl-A", SDLK_a, KMOD_LCTRL, 1},
+      {"Ctrl-C", SDLK_c, KMOD_RCTRL, 3},
+      {"Ctrl-[", SDLK_LEFTBRACKET, KMOD_LCTRL, 27},
+      {"Ctrl-1 types a 1", SDLK_1, KMOD_LCTRL, std::nullopt},
+      {"Shift alone", SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+      {"Caps Lock alone", SDLK_CAPSLOCK, KMOD_NONE, std::nullopt},
+      {"left arrow", SDLK_LEFT, KMOD_NONE, 0},
+      {"F1", SDLK_F1, KMOD_NONE, 0},
+      {"keypad 5", SDLK_KP_5, KMOD_NUM, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keyForKeyDown(c.keycode, c.modifiers), c.key);
+  }
+  EXPECT_EQ(keyForText("a"), 'a');
+  EXPECT_EQ(keyForText("!"), '!');
+  EXPECT_EQ(keyForText("\xc3\xa9"), 0) << "no DOS byte for a character beyond ASCII";
+  EXPECT_EQ(keyForText(""), std::nullopt);
+}
+
+// The tests below open real windows, so they need a display server.
+class WindowMonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+      GTEST_SKIP() << "needs a display server (DISPLAY or WAYLAND_DISPLAY)";
+    }
+    monitor_ = WindowMonitor::connect();
+    if (!monitor_) GTEST_SKIP() << "the display server did not answer";
+  }
+
+  static Screenshot quarters(int width, int height) {
+    // Red, green above blue, white.
+    static constexpr uint8_t kColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    Screenshot screen{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* colour = kColours[(y >= height / 2) * 2 + (x >= width / 2)];
+        screen.rgb.insert(screen.rgb.end(), colour, colour + 3);
+      }
+    }
+    return screen;
+  }
+  static std::vector<uint8_t> at(const Screenshot& shot, int x, int y) {
+    const uint8_t* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+  }
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static SDL_Event keyDown(SDL_Keycode keycode, uint16_t modifiers = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = keycode;
+    event.key.keysym.mod = modifiers;
+    return event;
+  }
+  static SDL_Event text(const char* typed) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, typed, sizeof event.text.text - 1);
+    return event;
+  }
+
+  std::unique_ptr<WindowMonitor> monitor_;
+};
+
+TEST_F(WindowMonitorTest, WindowLivesFromTheFirstPictureOfAModeToTextMode) {
+  monitor_->modeChanged(true);
+  EXPECT_FALSE(monitor_->watched()) << "no size to open at before the first picture";
+  struct Case {
+    int width, height;
+    int windowWidth, windowHeight;
+  };
+  // The program may change the mode's size without leaving graphics (its
+  // 360 x 480 starts as mode 13h); the window follows.
+  const Case cases[] = {{320, 200, 640, 480}, {360, 480, 720, 540}, {640, 480, 640, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    monitor_->show(quarters(c.width, c.height));
+    ASSERT_TRUE(monitor_->watched());
+    WindowArea size = monitor_->windowSize();
+    EXPECT_EQ(size.width, c.windowWidth);
+    EXPECT_EQ(size.height, c.windowHeight);
+  }
+  monitor_->modeChanged(false);
+  EXPECT_FALSE(monitor_->watched());
+  EXPECT_EQ(monitor_->windowSize(), WindowArea{});
+  monitor_->show(quarters(320, 200));
+  EXPECT_FALSE(monitor_->watched()) << "opened in text mode";
+}
+
+TEST_F(WindowMonitorTest, ModeIsStretchedOverTheWholeWindowTheRightWayRound) {
+  monitor_->modeChanged(true);
+  monitor_->show(quarters(320, 200));
+  Screenshot shown = monitor_->contents();
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  // 200 rows over 480: a picture kept at 2x would leave 40 black rows at
+  // the top and bottom.
+  EXPECT_EQ(at(shown, 5, 2), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(shown, 634, 2), (std::vector<uint8_t>{0, 255, 0}));
+  EXPECT_EQ(at(shown, 5, 477), (std::vector<uint8_t>{0, 0, 255}));
+  EXPECT_EQ(at(shown, 634, 477), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(at(shown, 160, 200), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(shown, 160, 280), (std::vector<uint8_t>{0, 0, 255}));
+}
+
+TEST_F(WindowMonitorTest, EachKeyPressedInTheWindowIsOneByte) {
+  monitor_->modeChanged(true);
+  monitor_->show(quarters(320, 200));
+  // A letter comes as a key event and its text: one key.
+  push(keyDown(SDLK_a));
+  push(text("a"));
+  push(keyDown(SDLK_RETURN));
+  // A keypad digit with Num Lock types its digit: one key.
+  push(keyDown(SDLK_KP_5, KMOD_NUM));
+  push(text("5"));
+  push(keyDown(SDLK_F1));
+  push(keyDown(SDLK_LSHIFT, KMOD_LSHIFT));
+  EXPECT_EQ(monitor_->pollKey(), 'a');
+  EXPECT_EQ(monitor_->pollKey(), 13);
+  EXPECT_EQ(monitor_->pollKey(), '5');
+  EXPECT_EQ(monitor_->pollKey(), 0);
+  EXPECT_EQ(monitor_->pollKey(), std::nullopt);
+
+  push(keyDown(SDLK_ESCAPE));
+  EXPECT_EQ(monitor_->waitKey(1000), 27);
+}
+
+TEST_F(WindowMonitorTest, ClosingTheWindowIsOneKeyAndEndsTheWatching) {
+  monitor_->modeChanged(true);
+  monitor_->show(quarters(320, 200));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_EQ(monitor_->pollKey(), WindowMonitor::kWindowClosedKey);
+  EXPECT_FALSE(monitor_->watched());
+  EXPECT_EQ(monitor_->pollKey(), std::nullopt);
+  EXPECT_EQ(monitor_->waitKey(1000), std::nullopt);
+
+  monitor_->show(quarters(320, 200));
+  EXPECT_FALSE(monitor_->watched()) << "a window the person closed came back";
+
+  // The next graphics mode opens a window again.
+  monitor_->modeChanged(false);
+  monitor_->modeChanged(true);
+  monitor_->show(quarters(320, 200));
+  EXPECT_TRUE(monitor_->watched());
+}
+
+TEST_F(WindowMonitorTest, CloseDuringTheWaitReturnsTheKey) {
+  monitor_->modeChanged(true);
+  monitor_->show(quarters(320, 200));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_EQ(monitor_->waitKey(1000), WindowMonitor::kWindowClosedKey);
+  EXPECT_FALSE(monitor_->watched());
+}
+
+}  // namespace
+}  // namespace pc
