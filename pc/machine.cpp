@@ -27,7 +27,11 @@ Machine::Machine(const CardConfig& card, std::unique_ptr<Console> console, std::
     : card_(makeCard(card, interruptFlag_)),
       console_(std::move(console)),
       keyboard_(std::move(keyboard)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      // The tone is heard as the terminal's bell, where there is one.
+      speaker_([this] {
+        if (console_->isTerminal()) console_->write("\a");
+      }) {
   if (!card_) throw std::invalid_argument("unknown card: " + card.name);
 }
 

@@ -52,6 +52,23 @@ TEST(MachineTest, SpeakerSoundsWhileGateAndDataAreOn) {
   EXPECT_FALSE(machine->speaker().tones()[1].on);
 }
 
+TEST(MachineTest, AToneRingsTheBellOnlyOnATerminal) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    {
+      Machine machine(CardConfig{}, std::make_unique<Console>(sink, terminal), std::make_unique<ScriptedKeyboard>(),
+                      std::make_unique<SteppingClock>());
+      machine.out(0x61, 0x03);
+      machine.out(0x61, 0x00);
+      machine.console().flush();
+    }
+    EXPECT_EQ(std::ftell(sink), terminal ? 1 : 0);
+    std::fclose(sink);
+  }
+}
+
 TEST(MachineTest, UnknownCardIsRefused) {
   EXPECT_THROW(Machine::forTest(CardConfig{.name = "hercules"}), std::invalid_argument);
 }

@@ -41,7 +41,7 @@ void Speaker::update() {
   int hz = 0;
   if (sounding) hz = static_cast<int>(kTimerHz / (divisor_ == 0 ? 65536 : divisor_) + 0.5);
   tones_.push_back({sounding, hz});
-  if (sounding && bell_ != nullptr) bell_();
+  if (sounding && bell_) bell_();
 }
 
 }  // namespace pc

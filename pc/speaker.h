@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -23,7 +25,7 @@ class Speaker {
   };
 
   // `bell` is called when a tone starts, so a person can hear it.
-  explicit Speaker(void (*bell)() = nullptr) : bell_(bell) {}
+  explicit Speaker(std::function<void()> bell = {}) : bell_(std::move(bell)) {}
 
   bool claims(uint16_t port) const;
   uint8_t in(uint16_t port) const;
@@ -35,7 +37,7 @@ class Speaker {
  private:
   void update();
 
-  void (*bell_)();
+  std::function<void()> bell_;
   uint8_t systemPort_ = 0;
   uint16_t divisor_ = 0;
   bool highBytePending_ = false;

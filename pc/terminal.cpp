@@ -18,7 +18,7 @@ SavedTerminal saved;
 
 void restoreAndExit(int signal) {
   if (saved.alternateScreen) {
-    static const char kLeave[] = "\x1b[?1049l";
+    static const char kLeave[] = "\x1b[?25h\x1b[?1049l";  // cursor shown, main screen back
     (void)!::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
   }
   if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.mode);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    // Nobody is looking at a window the run would open, and it would wait for a key.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
