@@ -46,7 +46,7 @@ TEST(VideoCardTest, NamesDefaultsAndMemorySizes) {
   EXPECT_EQ(makeCard(CardConfig{.name = "hercules"}, InterruptFlag{}), nullptr);
 }
 
-// --- Detection, as the program probes (its Part 4.1 order) ------------------
+// --- Detection, in the order the program probes ------------------------------
 
 struct Detected {
   int type = 1;
