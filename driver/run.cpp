@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <new>
 #include <optional>
 
 #include "driver/command_line.h"
@@ -48,6 +49,9 @@ int Run::execute(const std::vector<std::string>& arguments) {
     return 0;
   } catch (const Termination& ending) {
     return terminate(ending);
+  } catch (const std::bad_alloc&) {
+    // Working tables of the program's own, beyond the blocks it counts.
+    return terminate(Termination{1, "Not enough memory.", true});
   }
 }
 
