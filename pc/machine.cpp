@@ -101,6 +101,7 @@ uint8_t Machine::dosReadKey() {
   console_->flush();  // what was printed is on the screen before we wait
   if (!monitor_) return keyboard_->readKey();
   refreshMonitor(true);
+  monitor_->finishPicture();
   if (!pendingMonitorKeys_.empty()) {
     uint8_t key = pendingMonitorKeys_.front();
     pendingMonitorKeys_.pop_front();

@@ -17,6 +17,9 @@ class Monitor {
   // The screen as it stands, offered at most about 30 times a second while
   // in a graphics mode, and once more before the program waits for a key.
   virtual void show(const Screenshot& screen) = 0;
+  // The program is about to wait for its key: whatever picture the monitor
+  // still owes goes up now, so the finished one is there during the wait.
+  virtual void finishPicture() = 0;
   // A key pressed in the monitor itself (a window), if any; never waits.
   virtual std::optional<uint8_t> pollKey() = 0;
   // Whether a person is looking at the monitor, so that a wait for a key

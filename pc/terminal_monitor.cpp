@@ -191,13 +191,12 @@ void TerminalMonitor::show(const Screenshot& screen) {
   lastDrawCostMs_ = config_.clockMs() - now;
 }
 
-std::optional<uint8_t> TerminalMonitor::waitKey(int /*timeoutMs*/) {
+void TerminalMonitor::finishPicture() {
   if (pending_ && inGraphics_) {
     Screenshot screen = std::move(*pending_);
     pending_.reset();
     draw(screen);
   }
-  return std::nullopt;
 }
 
 void TerminalMonitor::draw(const Screenshot& screen) {

@@ -76,12 +76,13 @@ class TerminalMonitor : public Monitor {
   void show(const Screenshot& screen) override;
   // The person's keys reach the program through the terminal's keyboard.
   std::optional<uint8_t> pollKey() override { return std::nullopt; }
-  // True only while a picture kept for later is still to be drawn: the
-  // machine then calls waitKey before it waits, which draws it, so the
-  // finished picture is on the terminal while the program waits.
-  bool watched() const override { return pending_.has_value(); }
-  // Draws the picture kept for later, if any; returns at once, no key.
-  std::optional<uint8_t> waitKey(int timeoutMs) override;
+  // Draws the picture kept for later, if any.
+  void finishPicture() override;
+  // The person looks at the terminal, whose own keyboard brings the key.
+  bool watched() const override { return false; }
+  std::optional<uint8_t> waitKey(int /*timeoutMs*/) override { return std::nullopt; }
+  // A picture was skipped and is still to be drawn.
+  bool pictureOwed() const { return pending_.has_value(); }
 
   Graphics graphics() const { return graphics_; }
 

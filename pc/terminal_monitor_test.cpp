@@ -141,7 +141,7 @@ TEST_F(TerminalMonitorTest, GraphicsModeIsShownOnTheAlternateScreenBetweenTheMes
   EXPECT_EQ(after, text.size() - 6);
   EXPECT_EQ(count(text, kEnter), 1u);
   EXPECT_EQ(count(text, kLeave), 1u);
-  EXPECT_FALSE(monitor->watched());
+  EXPECT_FALSE(monitor->pictureOwed());
 }
 
 TEST_F(TerminalMonitorTest, EachFrameIsFittedToTheTerminalAsItIsThen) {
@@ -190,31 +190,31 @@ TEST_F(TerminalMonitorTest, SlowPicturesAreSkippedAndTheLastIsDrawnBeforeTheWait
   monitor->modeChanged(true);
   monitor->show(solid(kRed));  // the first of a mode is always drawn
   EXPECT_NE(written().find(kRed.direct()), std::string::npos);
-  EXPECT_FALSE(monitor->watched());
+  EXPECT_FALSE(monitor->pictureOwed());
 
   nowMs_ = 300;
   monitor->show(solid(kGreen));
   EXPECT_EQ(written(), "");
-  EXPECT_TRUE(monitor->watched()) << "a skipped picture is still owed";
+  EXPECT_TRUE(monitor->pictureOwed()) << "a skipped picture is still owed";
 
   nowMs_ = 500;
   monitor->show(solid(kBlue));
   EXPECT_NE(written().find(kBlue.direct()), std::string::npos);
-  EXPECT_FALSE(monitor->watched());
+  EXPECT_FALSE(monitor->pictureOwed());
 
   nowMs_ = 700;
   monitor->show(solid(kWhite));
   EXPECT_EQ(written(), "");
-  EXPECT_TRUE(monitor->watched());
-  EXPECT_EQ(monitor->waitKey(50), std::nullopt);
+  EXPECT_TRUE(monitor->pictureOwed());
+  monitor->finishPicture();
   EXPECT_NE(written().find(kWhite.direct()), std::string::npos);
-  EXPECT_FALSE(monitor->watched());
+  EXPECT_FALSE(monitor->pictureOwed());
 
   // Leaving the mode forgets a picture still owed.
   nowMs_ = 800;
   monitor->show(solid(kGreen));
   monitor->modeChanged(false);
-  EXPECT_FALSE(monitor->watched());
+  EXPECT_FALSE(monitor->pictureOwed());
   std::string rest = written();
   EXPECT_EQ(rest.find(kGreen.direct()), std::string::npos);
   EXPECT_NE(rest.find(kLeave), std::string::npos);

@@ -62,6 +62,8 @@ class WindowMonitor : public Monitor {
   void show(const Screenshot& screen) override;
   std::optional<uint8_t> pollKey() override;
   // True while the window is open.
+  // Every picture shown is presented at once: none is ever owed.
+  void finishPicture() override {}
   bool watched() const override { return window_ != nullptr; }
   std::optional<uint8_t> waitKey(int timeoutMs) override;
 
