@@ -8,6 +8,10 @@
 
 #include "display/display_rig.h"
 #include "display/vga_ports.h"
+#include "pc/ati_card.h"
+#include "pc/trident_card.h"
+#include "pc/tseng4000_card.h"
+#include "pc/video7_card.h"
 
 namespace verix {
 namespace {
@@ -81,6 +85,107 @@ TEST(AdapterDetection, EveryCardIsFoundAsItself) {
       EXPECT_EQ(screen.width, 320);
       EXPECT_EQ(screen.height, 200);
     }
+  }
+}
+
+// Cards that answer a probe the way no model of ours does.
+
+// An ATI card whose BIOS answers the VESA call, but with another signature.
+class AtiWithOtherVbe : public pc::AtiCard {
+ public:
+  using AtiCard::AtiCard;
+
+ protected:
+  bool chipInt10(pc::Registers& regs, pc::MemoryBus& memory) override {
+    if (regs.ax != 0x4F00) return AtiCard::chipInt10(regs, memory);
+    const uint32_t buffer = (uint32_t{regs.es} << 4) + regs.di;
+    for (int i = 0; i < 4; ++i) memory.writeByte(buffer + i, static_cast<uint8_t>("VBE2"[i]));
+    regs.ax = 0x004F;
+    return true;
+  }
+};
+
+// A Video 7 board that reports 81h from 6F07h: one 256 KB unit, with bit 7 set.
+class Video7With81h : public pc::Video7Card {
+ public:
+  using Video7Card::Video7Card;
+
+ protected:
+  bool chipInt10(pc::Registers& regs, pc::MemoryBus& memory) override {
+    const uint16_t function = regs.ax;
+    const bool answered = Video7Card::chipInt10(regs, memory);
+    if (function == 0x6F07) regs.setAh(0x81);
+    return answered;
+  }
+};
+
+// A Trident chip whose sequencer register 0Bh reads a version of our choosing.
+class TridentVersion : public pc::TridentCard {
+ public:
+  TridentVersion(uint8_t version, int memoryKb, const pc::InterruptFlag& flag)
+      : TridentCard(memoryKb, flag), version_(version) {}
+
+ protected:
+  std::optional<uint8_t> chipRegisterIn(RegisterFile file, uint8_t index) override {
+    if (file == RegisterFile::kSequencer && index == 0x0B) return version_;
+    return TridentCard::chipRegisterIn(file, index);
+  }
+
+ private:
+  uint8_t version_;
+};
+
+// A Tseng Labs 4000 whose segment select port 3CDh is not there.
+class Tseng4000Without3CDh : public pc::Tseng4000Card {
+ public:
+  using Tseng4000Card::Tseng4000Card;
+
+ protected:
+  std::optional<uint8_t> chipIn(uint16_t port) override {
+    if (port == 0x3CD) return 0xFF;
+    return Tseng4000Card::chipIn(port);
+  }
+};
+
+TEST(AdapterDetection, ProbesTakeOnlyTheAnswersTheyTestFor) {
+  auto maker = [](auto make) -> pc::Machine::CardMaker { return make; };
+  struct Case {
+    const char* name;
+    pc::Machine::CardMaker makeCard;
+    std::string printed;
+  } cases[] = {
+      {"another VBE signature goes on to the ATI probe",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<AtiWithOtherVbe>(1024, f); }),
+       "Display detected: (D) ATI SVGA Adapter, with >= 512K RAM\n"},
+      {"Video 7 with 81h has no 512 KB",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<Video7With81h>(1024, f); }),
+       "Display detected: (7) Video 7 SVGA Adapter, with < 512K RAM\n"},
+      {"Trident version 0", maker([](const pc::InterruptFlag& f) { return std::make_unique<TridentVersion>(0, 1024, f); }),
+       "Display detected: (1) Standard VGA Adapter, with < 512K RAM\n"},
+      {"Trident version 1", maker([](const pc::InterruptFlag& f) { return std::make_unique<TridentVersion>(1, 1024, f); }),
+       "Display detected: (1) Standard VGA Adapter, with < 512K RAM\n"},
+      {"Trident version 2",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<TridentVersion>(2, 256, f); }),
+       "\nT0000\nDisplay detected: (F) Trident SVGA Adapter, with >= 512K RAM\n"},
+      {"Trident version 0Fh",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<TridentVersion>(0x0F, 256, f); }),
+       "\nT0000\nDisplay detected: (F) Trident SVGA Adapter, with >= 512K RAM\n"},
+      {"Trident version 10h",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<TridentVersion>(0x10, 1024, f); }),
+       "Display detected: (1) Standard VGA Adapter, with < 512K RAM\n"},
+      // It keeps the has512K that register 37h gave.
+      {"a Tseng 4000 without 3CDh goes on to Ahead and Oak",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<Tseng4000Without3CDh>(1024, f); }),
+       "Display detected: (1) Standard VGA Adapter, with >= 512K RAM\n"},
+      {"the same at 256 KB",
+       maker([](const pc::InterruptFlag& f) { return std::make_unique<Tseng4000Without3CDh>(256, f); }),
+       "Display detected: (1) Standard VGA Adapter, with < 512K RAM\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayRig rig(c.makeCard);
+    rig.display.selectDisplayMode(320, 200);
+    EXPECT_EQ(rig.printed(), c.printed);
   }
 }
 

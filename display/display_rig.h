@@ -15,6 +15,9 @@ namespace verix {
 struct DisplayRig {
   explicit DisplayRig(const pc::CardConfig& card)
       : machine(pc::Machine::forTest(card)), services(*machine), display(*machine, services) {}
+  // A card of the test's own making.
+  explicit DisplayRig(const pc::Machine::CardMaker& makeCard)
+      : machine(pc::Machine::forTest(makeCard)), services(*machine), display(*machine, services) {}
 
   const std::string& printed() const { return machine->console().captured(); }
 

@@ -24,7 +24,12 @@ uint32_t physicalAddress(uint16_t segment, uint16_t offset) {
 
 Machine::Machine(const CardConfig& card, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
                  std::unique_ptr<Clock> clock)
-    : card_(makeCard(card, interruptFlag_)),
+    : Machine([&card](const InterruptFlag& flag) { return makeCard(card, flag); }, std::move(console),
+              std::move(keyboard), std::move(clock)) {}
+
+Machine::Machine(const CardMaker& makeCard, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
+                 std::unique_ptr<Clock> clock)
+    : card_(makeCard(interruptFlag_)),
       console_(std::move(console)),
       keyboard_(std::move(keyboard)),
       clock_(std::move(clock)),
@@ -32,11 +37,16 @@ Machine::Machine(const CardConfig& card, std::unique_ptr<Console> console, std::
       speaker_([this] {
         if (console_->isTerminal()) console_->write("\a");
       }) {
-  if (!card_) throw std::invalid_argument("unknown card: " + card.name);
+  if (!card_) throw std::invalid_argument("no such card");
 }
 
 std::unique_ptr<Machine> Machine::forTest(const CardConfig& card) {
   return std::make_unique<Machine>(card, std::make_unique<Console>(), std::make_unique<ScriptedKeyboard>(),
+                                   std::make_unique<SteppingClock>());
+}
+
+std::unique_ptr<Machine> Machine::forTest(const CardMaker& makeCard) {
+  return std::make_unique<Machine>(makeCard, std::make_unique<Console>(), std::make_unique<ScriptedKeyboard>(),
                                    std::make_unique<SteppingClock>());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,16 @@ class Machine : private MemoryBus {
   Machine(const CardConfig& card, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
           std::unique_ptr<Clock> clock);
 
+  // Builds the card from `makeCard`, given the machine's interrupt flag:
+  // for cards that answer other than any model does.
+  using CardMaker = std::function<std::unique_ptr<VideoCard>(const InterruptFlag&)>;
+  Machine(const CardMaker& makeCard, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
+          std::unique_ptr<Clock> clock);
+
   // A machine for tests: the given card, a capturing console, a scripted
   // keyboard with no keys, and a clock that advances one tick per read.
   static std::unique_ptr<Machine> forTest(const CardConfig& card = {});
+  static std::unique_ptr<Machine> forTest(const CardMaker& makeCard);
 
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
