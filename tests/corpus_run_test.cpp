@@ -38,15 +38,15 @@ TEST(CorpusRunTest, EveryFileEndsWithAStatusOfItsOwn) {
       SCOPED_TRACE(entry.path().filename().string());
       const Header header = headerOf(testing::readFile(entry.path().string()));
       const std::string gif = dir.file("out.gif");
-      // -x640 keeps every picture within the renderer's reach.
-      auto result = runProgram(kVerixPc, {"--", entry.path().string(), "-x640", "-o" + gif});
+      // -x320 keeps every picture within the renderer's reach, and quick.
+      auto result = runProgram(kVerixPc, {"--", entry.path().string(), "-x320", "-o" + gif});
       if (header.plain()) {
         ++plainFiles;
         EXPECT_EQ(result.status, 0) << result.output;
         std::vector<uint8_t> bytes = testing::readFile(gif);
         ASSERT_GT(bytes.size(), 13u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
-        EXPECT_EQ(bytes[6] | bytes[7] << 8, 640);
+        EXPECT_EQ(bytes[6] | bytes[7] << 8, 320);
         EXPECT_EQ(bytes.back(), 0x3B);
       } else {
         EXPECT_TRUE(result.status == 0 || result.status == 1) << "status " << result.status << "\n" << result.output;
