@@ -28,8 +28,8 @@ inline testing::Rgb photoPixel(int x, int y, int width, int height) {
 
 // Pixel (x, y) of twelve flat colours in blocks of 125 x 250.
 inline testing::Rgb fewColorPixel(int x, int y) {
-  static constexpr testing::Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},  {30, 200, 30},
-                                             {30, 30, 200}, {128, 128, 128}, {250, 200, 20}, {20, 200, 250},
+  static constexpr testing::Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},   {30, 200, 30},
+                                             {30, 30, 200}, {128, 128, 128}, {250, 200, 20},  {20, 200, 250},
                                              {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
   return kColors[(x / 125 + 3 * (y / 250)) % 12];
 }

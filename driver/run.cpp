@@ -110,8 +110,8 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
   } else {
-    Quantizer quantizer(services_, tables_, inputHandle_, input.sourceWidth(), input.sourceHeight(),
-                        input.rowBuffer(), PresenceMap, WorkingMap);
+    Quantizer quantizer(services_, tables_, inputHandle_, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
+                        PresenceMap, WorkingMap);
     quantizer.colorSensingPass();
     quantizer.buildCountArray();
     quantizer.imageEvaluationPass();
@@ -137,13 +137,13 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   RendererFeed feed(renderer);
   if (line.outputName) {
     GifFileSink sink(outputHandle_, *line.outputName);
-    gifWrite(
-        [&sink](uint8_t byte) { sink.byteSink(byte); }, targetWidth, targetHeight, kGifBackground,
-        kGifBitsPerPixel, tables_.GifColorMap.red.data(), tables_.GifColorMap.green.data(),
-        tables_.GifColorMap.blue.data(), [&](int16_t x, int16_t y) -> int {
-          if (x == 0) scaling.renderOutputRow(y, feed);
-          return renderer.IndexRow()[x];
-        });
+    gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, targetWidth, targetHeight, kGifBackground,
+             kGifBitsPerPixel, tables_.GifColorMap.red.data(), tables_.GifColorMap.green.data(),
+             tables_.GifColorMap.blue.data(),
+             [&](int16_t x, int16_t y) -> int {
+               if (x == 0) scaling.renderOutputRow(y, feed);
+               return renderer.IndexRow()[x];
+             });
     sink.finish();
     closeFile(outputHandle_);
     outputHandle_ = -1;

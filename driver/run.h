@@ -7,8 +7,8 @@
 
 #include "display/display.h"
 #include "pc/machine.h"
-#include "support/shared_tables.h"
 #include "support/services.h"
+#include "support/shared_tables.h"
 #include "support/termination.h"
 
 namespace verix {

@@ -69,8 +69,8 @@ TEST_F(ScalingTest, TargetSizeFollowsTheRequestedWidth) {
     int16_t requested;
     int16_t width, height;
   } cases[] = {
-      {640, 480, 100, 100, 75},  {640, 480, 0, 640, 480},   {3, 2, 4, 4, 2},
-      {1500, 1, 1, 1, 1},        // a height that comes out 0 keeps one row
+      {640, 480, 100, 100, 75},    {640, 480, 0, 640, 480}, {3, 2, 4, 4, 2},
+      {1500, 1, 1, 1, 1},  // a height that comes out 0 keeps one row
       {200, 1500, 200, 200, 1500},
   };
   for (const Case& c : cases) {
@@ -125,8 +125,10 @@ TEST_F(ScalingTest, RowsGoOutInSerpentineOrderFromEitherFileOrder) {
     RecordingRenderer renderer;
     scaling_->displayImage(renderer);
     using P = RecordingRenderer::Pixel;
-    EXPECT_EQ(renderer.pixels, (std::vector<P>{{0, 0, 0, 0, 7}, {1, 0, 1, 0, 7}, {2, 0, 2, 0, 7},
-                                               {2, 1, 2, 1, 7}, {1, 1, 1, 1, 7}, {0, 1, 0, 1, 7}}));
+    EXPECT_EQ(
+        renderer.pixels,
+        (std::vector<P>{
+            {0, 0, 0, 0, 7}, {1, 0, 1, 0, 7}, {2, 0, 2, 0, 7}, {2, 1, 2, 1, 7}, {1, 1, 1, 1, 7}, {0, 1, 0, 1, 7}}));
     closeFile(handle_);
   }
 }

@@ -49,7 +49,12 @@ class TargaInputTest : public ::testing::Test {
 };
 
 TEST_F(TargaInputTest, ReadsTheHeaderAndPrintsTheSize) {
-  open(testing::targaFile(3, 2, [](int x, int y) { return Rgb{uint8_t(x), uint8_t(y), 0}; }, 0x2018));
+  open(testing::targaFile(
+      3, 2,
+      [](int x, int y) {
+        return Rgb{uint8_t(x), uint8_t(y), 0};
+      },
+      0x2018));
   TargaInput input(*services_, handle_);
   input.readTargaHeader();
   EXPECT_EQ(input.sourceWidth(), 3);
@@ -82,8 +87,8 @@ TEST_F(TargaInputTest, RefusesSizesNothingCanShowAfterTheSizeLine) {
 
 TEST_F(TargaInputTest, RowBufferRefusesRowsLongerThanASixteenBitCount) {
   // 10922 x 3 = 32766 still fits; 21846 x 3 = 65538 would wrap to 2 bytes.
-  const std::pair<int, std::string> widths[] = {{10922, ""}, {10923, "malloc <=0."}, {21846, "malloc <=0."},
-                                                {32767, "malloc <=0."}};
+  const std::pair<int, std::string> widths[] = {
+      {10922, ""}, {10923, "malloc <=0."}, {21846, "malloc <=0."}, {32767, "malloc <=0."}};
   for (const auto& [width, message] : widths) {
     SCOPED_TRACE(width);
     open(testing::targaHeader(width, 1));

@@ -74,19 +74,19 @@ TEST(RenderedGifTest, EveryPixelDecodesToTheIndexTheRendererRecorded) {
     std::vector<uint8_t> recorded;
     {
       GifFileSink sink(handle, path);
-      gifWrite(
-          [&sink](uint8_t byte) { sink.byteSink(byte); }, c.width, c.height, 0, 8, tables.GifColorMap.red.data(),
-          tables.GifColorMap.green.data(), tables.GifColorMap.blue.data(), [&](int16_t x, int16_t y) -> int {
-            if (x == 0) {
-              for (int16_t i = 0; i < c.width; ++i) {
-                int16_t column = y % 2 == 0 ? i : static_cast<int16_t>(c.width - 1 - i);
-                testing::Rgb p = scenePixel(column, y);
-                renderer.renderPixel(column, y, p.red, p.green, p.blue);
-              }
-              recorded.insert(recorded.end(), renderer.IndexRow(), renderer.IndexRow() + c.width);
-            }
-            return renderer.IndexRow()[x];
-          });
+      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, c.width, c.height, 0, 8, tables.GifColorMap.red.data(),
+               tables.GifColorMap.green.data(), tables.GifColorMap.blue.data(),
+               [&](int16_t x, int16_t y) -> int {
+                 if (x == 0) {
+                   for (int16_t i = 0; i < c.width; ++i) {
+                     int16_t column = y % 2 == 0 ? i : static_cast<int16_t>(c.width - 1 - i);
+                     testing::Rgb p = scenePixel(column, y);
+                     renderer.renderPixel(column, y, p.red, p.green, p.blue);
+                   }
+                   recorded.insert(recorded.end(), renderer.IndexRow(), renderer.IndexRow() + c.width);
+                 }
+                 return renderer.IndexRow()[x];
+               });
       sink.finish();
     }
     closeFile(handle);

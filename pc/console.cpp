@@ -7,8 +7,12 @@ namespace {
 constexpr uint8_t kYellowOnBlack = 14;
 constexpr std::string_view kYellow = "\x1b[1;33m";
 constexpr std::string_view kNormal = "\x1b[0m";
-constexpr std::string_view kSaveCursor = "\x1b" "7";
-constexpr std::string_view kRestoreCursor = "\x1b" "8";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 // The position the BIOS reports: the text screen's first cell. Only a
 // return to it is meaningful.
 constexpr uint8_t kReportedRow = 0;

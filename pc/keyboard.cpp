@@ -1,8 +1,9 @@
 #include "pc/keyboard.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "pc/terminal.h"
 

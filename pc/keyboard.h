@@ -2,10 +2,11 @@
 // is a key waiting (int 21h 0Bh) and read a key without echo (int 21h 07h).
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <termios.h>
 
 namespace pc {
 

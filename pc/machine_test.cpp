@@ -1,7 +1,6 @@
 #include "pc/machine.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace pc {
@@ -29,9 +28,9 @@ TEST(MachineTest, CursorServicesGoToTheConsoleNotTheCard) {
 }
 
 TEST(MachineTest, TickCountComesBackInCxDx) {
-  auto machine = std::make_unique<Machine>(CardConfig{}, std::make_unique<Console>(),
-                                           std::make_unique<ScriptedKeyboard>(),
-                                           std::make_unique<SteppingClock>(0x12345678, 1));
+  auto machine =
+      std::make_unique<Machine>(CardConfig{}, std::make_unique<Console>(), std::make_unique<ScriptedKeyboard>(),
+                                std::make_unique<SteppingClock>(0x12345678, 1));
   Registers regs;
   machine->int1A(regs);
   EXPECT_EQ(regs.cx, 0x1234);

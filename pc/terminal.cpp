@@ -1,7 +1,8 @@
 #include "pc/terminal.h"
 
-#include <csignal>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace pc {
 

@@ -250,7 +250,8 @@ TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
     const int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
     ASSERT_EQ(bytes.size(), 18u + 3u * width * height) << "a plain 24-bit picture";
     std::vector<int32_t> tally(kChannelLevels * kChannelLevels * kChannelLevels, 0);
-    for (size_t i = 18; i < bytes.size(); i += 3) ++tally[colorKey(bytes[i + 2] >> 2, bytes[i + 1] >> 2, bytes[i] >> 2)];
+    for (size_t i = 18; i < bytes.size(); i += 3)
+      ++tally[colorKey(bytes[i + 2] >> 2, bytes[i + 1] >> 2, bytes[i] >> 2)];
     std::vector<ColorCount> expected;
     for (int32_t key = 0; key < static_cast<int32_t>(tally.size()); ++key) {
       if (tally[key] > 0) {

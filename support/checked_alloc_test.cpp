@@ -1,12 +1,11 @@
 #include "support/checked_alloc.h"
 
 #include <gtest/gtest.h>
-
-#include "support/termination.h"
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/termination.h"
 
 namespace verix {
 namespace {

@@ -1,9 +1,10 @@
 #include "support/files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace verix {
 
@@ -30,7 +31,8 @@ void closeFile(int handle) {
 }
 
 bool isSameFile(int handle, const char* path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   if (fstat(handle, &open) != 0 || ::stat(path, &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -54,8 +56,10 @@ bool BufferedOutput::flush() {
   while (!failed_ && done < buffer_.size()) {
     ssize_t put = ::write(handle_, buffer_.data() + done, buffer_.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) failed_ = true;
-    else done += static_cast<size_t>(put);
+    if (put <= 0)
+      failed_ = true;
+    else
+      done += static_cast<size_t>(put);
   }
   buffer_.clear();
   return !failed_;

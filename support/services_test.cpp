@@ -22,12 +22,9 @@ TEST_F(ServicesTest, ProgressShowsPercentSignThenThreeColumns) {
     std::vector<int32_t> updates;
     std::string text;
   } cases[] = {
-      {-200, {100}, "% 50"},
-      {-3, {1}, "% 33"},
-      {-100, {0, 7, 100}, "%  0%  7%100"},
-      {-10, {25}, "%250"},     // beyond the total: as many columns as it takes
-      {-10, {1000}, "%10000"},
-      {-1, {1}, "%100"},
+      {-200, {100}, "% 50"},   {-3, {1}, "% 33"}, {-100, {0, 7, 100}, "%  0%  7%100"},
+      {-10, {25}, "%250"},  // beyond the total: as many columns as it takes
+      {-10, {1000}, "%10000"}, {-1, {1}, "%100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -65,7 +62,11 @@ TEST(ServicesTerminalTest, ProgressOnATerminalGoesBackToItsField) {
   size_t length = std::fread(text, 1, sizeof text - 1, sink);
   std::fclose(sink);
   // The start remembers the cursor (ESC 7); each update returns to it (ESC 8).
-  EXPECT_EQ(std::string(text, length), "Pass: \x1b" "7% 25\x1b" "8%100\x1b" "8Done!\n");
+  EXPECT_EQ(std::string(text, length),
+            "Pass: \x1b"
+            "7% 25\x1b"
+            "8%100\x1b"
+            "8Done!\n");
 }
 
 TEST_F(ServicesTest, AbortDrainsEveryWaitingKey) {

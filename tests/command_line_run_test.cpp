@@ -58,7 +58,8 @@ TEST(CommandLineRunTest, EchoesComeOutInOrderBeforeTheOpen) {
       {{dir.file("a.tga"), missing},
        "  Input " + dir.file("a.tga") + "\n  Input " + missing + "\n" + fatalBanner("Can't open " + missing + "!")},
       {{"-o", missing}, "  Output \n  Input " + missing + "\n" + fatalBanner("Can't open " + missing + "!")},
-      {{missing, "-x-20"}, "  Input " + missing + "\n  Scale to X:-20\n" + fatalBanner("Can't scale to a negative width!")},
+      {{missing, "-x-20"},
+       "  Input " + missing + "\n  Scale to X:-20\n" + fatalBanner("Can't scale to a negative width!")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -92,15 +93,19 @@ TEST(CommandLineRunTest, RefusalsAfterTheInputIsOpen) {
       {{dirName}, opened(dirName) + fatalBanner("Can't open " + dirName + "!")},
       {{small, "-o" + noDir},
        opened(small) + "  Output " + noDir + "\n" + processing(small) + fatalBanner("Can't open " + noDir + "!")},
-      {{empty}, opened(empty) + processing(empty) + " * Image size is 0x0.\n" + fatalBanner("Something's not right...")},
+      {{empty},
+       opened(empty) + processing(empty) + " * Image size is 0x0.\n" + fatalBanner("Something's not right...")},
       {{h0}, opened(h0) + processing(h0) + " * Image size is 5x0.\n" + fatalBanner("Something's not right...")},
-      {{w0, "-x10"}, opened(w0) + "  Scale to X:10\n" + processing(w0) + " * Image size is 0x5.\n" +
-                         fatalBanner("Something's not right...")},
+      {{w0, "-x10"},
+       opened(w0) + "  Scale to X:10\n" + processing(w0) + " * Image size is 0x5.\n" +
+           fatalBanner("Something's not right...")},
       {{wide}, opened(wide) + processing(wide) + " * Image size is 10923x1.\n" + fatalBanner("malloc <=0.")},
-      {{small, "-d3", "-x751"}, opened(small) + "  Dither 3\n  Scale to X:751\n" + processing(small) +
-                                    " * Image size is 10x20.\n" + fatalBanner("Too tall!")},
-      {{w1501, "-d4"}, opened(w1501) + "  Dither 4\n" + processing(w1501) + " * Image size is 1501x2.\n" +
-                           fatalBanner("Too wide! Use -x1500 or less.")},
+      {{small, "-d3", "-x751"},
+       opened(small) + "  Dither 3\n  Scale to X:751\n" + processing(small) + " * Image size is 10x20.\n" +
+           fatalBanner("Too tall!")},
+      {{w1501, "-d4"},
+       opened(w1501) + "  Dither 4\n" + processing(w1501) + " * Image size is 1501x2.\n" +
+           fatalBanner("Too wide! Use -x1500 or less.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -113,7 +118,9 @@ TEST(CommandLineRunTest, RefusalsAfterTheInputIsOpen) {
 TEST(CommandLineRunTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsTruncated) {
   testing::TempDir dir;
   const std::string input = dir.file("a.tga");
-  const std::vector<uint8_t> bytes = testing::targaFile(4, 4, [](int x, int y) { return testing::Rgb{uint8_t(x), uint8_t(y), 9}; });
+  const std::vector<uint8_t> bytes = testing::targaFile(4, 4, [](int x, int y) {
+    return testing::Rgb{uint8_t(x), uint8_t(y), 9};
+  });
   testing::writeFile(input, bytes);
   std::filesystem::create_symlink(input, dir.file("link.gif"));
   std::filesystem::create_hard_link(input, dir.file("hard.gif"));

@@ -24,8 +24,12 @@ struct Header {
 
 Header headerOf(const std::vector<uint8_t>& bytes) {
   auto word = [&](size_t at) { return bytes.size() > at + 1 ? bytes[at] | bytes[at + 1] << 8 : 0; };
-  return {bytes.empty() ? 0 : bytes[0], bytes.size() > 1 ? bytes[1] : 0, bytes.size() > 2 ? bytes[2] : 0, word(12),
-          word(14), bytes.size() > 16 ? bytes[16] : 0};
+  return {bytes.empty() ? 0 : bytes[0],
+          bytes.size() > 1 ? bytes[1] : 0,
+          bytes.size() > 2 ? bytes[2] : 0,
+          word(12),
+          word(14),
+          bytes.size() > 16 ? bytes[16] : 0};
 }
 
 TEST(CorpusRunTest, EveryFileEndsWithAStatusOfItsOwn) {

@@ -29,7 +29,9 @@ Rgb shaded(int x, int y) {
 }
 
 // The 6-bit colour number i as 8-bit bytes.
-Rgb sixBitColor(int i) { return Rgb{uint8_t(((i >> 12) & 63) << 2), uint8_t(((i >> 6) & 63) << 2), uint8_t((i & 63) << 2)}; }
+Rgb sixBitColor(int i) {
+  return Rgb{uint8_t(((i >> 12) & 63) << 2), uint8_t(((i >> 6) & 63) << 2), uint8_t((i & 63) << 2)};
+}
 
 class FullRunTest : public ::testing::Test {
  protected:
@@ -89,8 +91,8 @@ TEST_F(FullRunTest, TheSummaryCountsTheColoursThatPruningKept) {
 
 TEST_F(FullRunTest, FixedModesReportAllSixBitColours) {
   const std::string input = picture("scene.tga", 64, 48, shaded);
-  const std::pair<const char*, const char*> modes[] = {{"-d3", "256"}, {"-d4", "16"}, {"-d5", "16"}, {"-d6", "8"},
-                                                       {"-d7", "2"}};
+  const std::pair<const char*, const char*> modes[] = {
+      {"-d3", "256"}, {"-d4", "16"}, {"-d5", "16"}, {"-d6", "8"}, {"-d7", "2"}};
   for (const auto& [mode, size] : modes) {
     SCOPED_TRACE(mode);
     auto result = runProgram(kVerix, {input, mode});
@@ -166,15 +168,17 @@ TEST_F(FullRunTest, GifFilesDecodeToThePictureOnTheScreen) {
   struct Case {
     std::string card;
     std::string mode;
-  } cases[] = {{"vesa", "-d0"}, {"vesa", "-d1"}, {"vesa", "-d2"}, {"paradise", "-d3"},
-               {"tseng4000", "-d5"}, {"vga", "-d7"}, {"vega", "-d-1"}, {"ati", "-d9"}};
+  } cases[] = {{"vesa", "-d0"},      {"vesa", "-d1"}, {"vesa", "-d2"},  {"paradise", "-d3"},
+               {"tseng4000", "-d5"}, {"vga", "-d7"},  {"vega", "-d-1"}, {"ati", "-d9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card + " " + c.mode);
     const std::string gif = dir_.file("out.gif"), shot = dir_.file("shot.ppm");
     auto result = runProgram(kVerixPc, {"--card=" + c.card, "--screenshot=" + shot, "--", input, c.mode, "-o" + gif});
     ASSERT_EQ(result.status, 0) << result.output;
     int paletteSize = 0;
-    ASSERT_EQ(std::sscanf(result.output.substr(result.output.rfind(" colors to ")).c_str(), " colors to %d", &paletteSize), 1);
+    ASSERT_EQ(
+        std::sscanf(result.output.substr(result.output.rfind(" colors to ")).c_str(), " colors to %d", &paletteSize),
+        1);
 
     int error = 0;
     GifFileType* file = DGifOpenFileName(gif.c_str(), &error);

@@ -15,9 +15,15 @@ const std::string kVerixPc = VERIX_PC_BINARY;
 
 TEST(VerixPcTest, BadOptionsAreRefusedBeforeVerixStarts) {
   const std::vector<std::string> refused[] = {
-      {"--card=hercules", "a.tga"},   {"--memory=300", "--card=ati", "a.tga"}, {"--memory=512", "--card=vga", "a.tga"},
-      {"--vesa-granularity=0", "a.tga"}, {"--vesa-granularity=65", "a.tga"}, {"--vesa-modes=100,xyz", "a.tga"},
-      {"--key-at=-1", "a.tga"},       {"--frobnicate", "a.tga"},               {"--screenshot=", "a.tga"},
+      {"--card=hercules", "a.tga"},
+      {"--memory=300", "--card=ati", "a.tga"},
+      {"--memory=512", "--card=vga", "a.tga"},
+      {"--vesa-granularity=0", "a.tga"},
+      {"--vesa-granularity=65", "a.tga"},
+      {"--vesa-modes=100,xyz", "a.tga"},
+      {"--key-at=-1", "a.tga"},
+      {"--frobnicate", "a.tga"},
+      {"--screenshot=", "a.tga"},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(::testing::PrintToString(arguments));

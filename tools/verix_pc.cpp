@@ -129,10 +129,9 @@ int main(int argc, char** argv) {
   Options options = parseOptions(argc, argv);
   std::unique_ptr<pc::Machine> machine;
   try {
-    machine = std::make_unique<pc::Machine>(options.card,
-                                            std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1),
-                                            std::make_unique<pc::ScriptedKeyboard>(options.keyAtPoll),
-                                            std::make_unique<pc::HostClock>());
+    machine = std::make_unique<pc::Machine>(
+        options.card, std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1),
+        std::make_unique<pc::ScriptedKeyboard>(options.keyAtPoll), std::make_unique<pc::HostClock>());
   } catch (const std::invalid_argument&) {
     refuse("card '" + options.card.name + "' cannot have " + std::to_string(options.card.memoryKb) + " KB");
   }
