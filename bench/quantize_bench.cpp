@@ -15,19 +15,19 @@
 
 #include "bench/synthetic_pictures.h"
 #include "pc/machine.h"
+#include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "support/checked_alloc.h"
 #include "support/files.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
+#include "support/targa_format.h"
 #include "tests/test_files.h"
 
 namespace verix {
 namespace {
 
 constexpr int kSide = 1500;
-constexpr int32_t kFirstPixelRow = 18;
-constexpr int32_t kMapBytes = 32768;
 
 using testing::Rgb;
 
@@ -56,9 +56,9 @@ class Picture {
 
   // A fresh quantiser at the first pixel row, with zero maps.
   std::unique_ptr<Quantizer> freshQuantizer() {
-    seekTo(handle_, kFirstPixelRow);
-    PresenceMap_ = checkedAlloc(kMapBytes);
-    WorkingMap_ = checkedAlloc(kMapBytes);
+    seekTo(handle_, kPixelOffset);
+    PresenceMap_ = checkedAlloc(kColorMapBytes);
+    WorkingMap_ = checkedAlloc(kColorMapBytes);
     tables_ = SharedTables{};
     return std::make_unique<Quantizer>(services_, tables_, handle_, width_, height_, rowBuffer_, PresenceMap_,
                                        WorkingMap_);
@@ -104,7 +104,7 @@ std::vector<std::unique_ptr<Picture>>& corpusPhotos() {
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {
       std::vector<uint8_t> header = testing::readFile(file.string());
-      if (header.size() < kFirstPixelRow) continue;
+      if (header.size() < kPixelOffset) continue;
       auto width = static_cast<int16_t>(header[12] | header[13] << 8);
       auto height = static_cast<int16_t>(header[14] | header[15] << 8);
       found.push_back(std::make_unique<Picture>(file.string(), width, height));

@@ -9,6 +9,7 @@
 #include "driver/targa_input.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
+#include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "render/renderer.h"
 #include "support/checked_alloc.h"
@@ -17,9 +18,8 @@
 namespace verix {
 
 namespace {
-constexpr int32_t kColorMapBytes = 32768;  // one bit for each 6-bit colour
-constexpr uint8_t kBannerAttribute = 14;   // yellow on black
-constexpr uint8_t kNormalAttribute = 7;    // light grey on black
+constexpr uint8_t kBannerAttribute = 14;  // yellow on black
+constexpr uint8_t kNormalAttribute = 7;   // light grey on black
 constexpr uint8_t kGifBackground = 0;
 constexpr int16_t kGifBitsPerPixel = 8;
 

@@ -39,7 +39,7 @@ void Scaling::renderOutputRow(int16_t y, PixelRenderer& renderer) {
   const uint8_t* row = input_.rowBuffer().data();
   auto render = [&](int16_t x) {
     const uint8_t* pixel = row + SourceColumnTable[x];
-    renderer.renderPixel(x, y, pixel[2], pixel[1], pixel[0]);
+    renderer.renderPixel(x, y, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
   };
   if (y % 2 == 0) {
     for (int16_t x = 0; x < targetWidth_; ++x) render(x);

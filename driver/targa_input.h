@@ -1,29 +1,14 @@
 // The TARGA file, read one row at a time; the picture is never held whole.
-//
-//   offset  size  field
-//   0       12    ID length, colour-map type, image type, colour-map fields,
-//                 x and y origin (not read: every file is taken as
-//                 uncompressed 24-bit without ID or colour map)
-//   12      2     width                  (little-endian, signed)
-//   14      2     height
-//   16      2     pixel depth (low byte), descriptor (high byte)
-//   18      ...   rows of width x 3 bytes: blue, green, red
-//
-// Descriptor bit 0x2000 set: the first row in the file is the picture's top
-// row; clear: its bottom row.
+// Its layout is drawn in support/targa_format.h.
 #pragma once
 
 #include <cstdint>
 
 #include "support/checked_alloc.h"
 #include "support/services.h"
+#include "support/targa_format.h"
 
 namespace verix {
-
-constexpr int32_t kWidthOffset = 12;
-constexpr int32_t kPixelOffset = 18;
-constexpr uint16_t kTopRowFirst = 0x2000;
-constexpr int kBytesPerPixel = 3;
 
 class TargaInput {
  public:

@@ -7,19 +7,12 @@
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "support/files.h"
+#include "support/targa_format.h"
 #include "support/termination.h"
 
 namespace verix {
 
 namespace {
-// The pixels start behind the 18-byte TARGA header.
-constexpr int32_t kFirstPixelRow = 18;
-// Bytes of one file pixel: blue, green, red.
-constexpr int kPixelBytes = 3;
-constexpr int kPixelBlue = 0;
-constexpr int kPixelGreen = 1;
-constexpr int kPixelRed = 2;
-
 constexpr int32_t pixelKey(const uint8_t* pixel) {
   return colorKey(sixBits(pixel[kPixelRed]), sixBits(pixel[kPixelGreen]), sixBits(pixel[kPixelBlue]));
 }
@@ -61,14 +54,14 @@ void Quantizer::colorSensingPass() {
     // A short read leaves the rest of the row as it was; pass 2 reads the
     // same way and so sees the same colours.
     (void)readBytes(inputHandle_, row, rowBytes());
-    for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kPixelBytes) {
+    for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       int32_t key = pixelKey(pixel);
       map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
     }
     services_.pollKeyAbort();
   }
   services_.print("Done!\n");
-  seekTo(inputHandle_, kFirstPixelRow);
+  seekTo(inputHandle_, kPixelOffset);
   tables_.distinctColors = countColors(map);
 }
 
@@ -128,7 +121,7 @@ void Quantizer::imageEvaluationPass() {
   for (int32_t k = 0; k < sourceHeight_; ++k) {
     services_.progressShow(k);
     (void)readBytes(inputHandle_, rowBuffer_.data(), rowBytes());
-    for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kPixelBytes) {
+    for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       int32_t key = pixelKey(pixel);
       if (key != cachedKey) {
         addRun();
@@ -147,7 +140,7 @@ void Quantizer::imageEvaluationPass() {
     services_.pollKeyAbort();
   }
   for (int32_t i = 0; i < tables_.distinctColors; ++i) storeCount(recordAt(i), loadCount(recordAt(i)) + counts[i]);
-  seekTo(inputHandle_, kFirstPixelRow);
+  seekTo(inputHandle_, kPixelOffset);
   services_.print("Done!\n");
 }
 

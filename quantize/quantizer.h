@@ -13,6 +13,7 @@
 #include "support/checked_alloc.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
+#include "support/targa_format.h"
 
 namespace verix {
 
@@ -78,7 +79,7 @@ class Quantizer {
   // Record number of a colour present in the PresenceMap: the number of
   // colours set before it.
   int32_t rankOf(int32_t key) const;
-  int32_t rowBytes() const { return int32_t{sourceWidth_} * 3; }
+  int32_t rowBytes() const { return int32_t{sourceWidth_} * kBytesPerPixel; }
 
   Services& services_;
   SharedTables& tables_;
