@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "driver/scaling.h"
 #include "support/termination.h"
 
 namespace verix {
@@ -77,7 +78,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, Services&
       case 'x':
         line.targetWidth = readNumber(value);
         services.print("  Scale to X:%d\n", line.targetWidth);
-        if (line.targetWidth > kMaxScaleWidth) fatalError("Whoa, pardner, 1500 is the limit on scaling!");
+        if (line.targetWidth > kMaxTargetSize) fatalError("Whoa, pardner, 1500 is the limit on scaling!");
         if (line.targetWidth < 0) fatalError("Can't scale to a negative width!");
         break;
       default:

@@ -12,7 +12,6 @@
 namespace verix {
 
 constexpr int16_t kDefaultDitherMode = 2;
-constexpr int16_t kMaxScaleWidth = 1500;
 
 struct CommandLine {
   std::string inputName;  // the first argument until a bare name or -i replaces it

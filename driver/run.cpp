@@ -17,6 +17,8 @@
 
 namespace verix {
 
+static_assert(kMaxTargetSize <= kMaxRenderColumns, "the renderer has room for every output row");
+
 namespace {
 constexpr uint8_t kBannerAttribute = 14;  // yellow on black
 constexpr uint8_t kNormalAttribute = 7;   // light grey on black

@@ -11,7 +11,8 @@
 
 namespace verix {
 
-constexpr int kMaxTargetSize = 1500;
+// The output is at most this many pixels each way, the -x value included.
+constexpr int16_t kMaxTargetSize = 1500;
 
 // Whatever takes the output pixels (the renderer, or a recording fake).
 class PixelRenderer {
