@@ -19,8 +19,8 @@ SavedTerminal saved;
 
 void restoreAndExit(int signal) {
   if (saved.alternateScreen) {
-    static const char kLeave[] = "\x1b[?25h\x1b[?1049l";  // cursor shown, main screen back
-    (void)!::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    (void)!::write(STDOUT_FILENO, kShowCursor.data(), kShowCursor.size());
+    (void)!::write(STDOUT_FILENO, kLeaveAlternateScreen.data(), kLeaveAlternateScreen.size());
   }
   if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.mode);
   _exit(128 + signal);

@@ -3,7 +3,15 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace pc {
+
+// What the terminal is told when graphics take it over and give it back.
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 // Remembers the mode to restore if the program is interrupted (SIGINT,
 // SIGTERM): the handler restores it, leaves the alternate screen if it was

@@ -16,10 +16,6 @@ extern char** environ;
 namespace pc {
 
 namespace {
-constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
-constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 // Kitty keeps every image it was sent; each frame replaces the last.
