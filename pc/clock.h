@@ -13,10 +13,16 @@ class Clock {
   virtual uint32_t ticks() = 0;
 };
 
-// Ticks from the host's time of day.
+// Ticks from the host's time of day. The local midnight is found once; the
+// count then runs on the monotonic clock, so reading it in a loop is cheap.
 class HostClock : public Clock {
  public:
+  HostClock();
   uint32_t ticks() override;
+
+ private:
+  double secondsAtStart_ = 0;  // since local midnight
+  double monotonicAtStart_ = 0;
 };
 
 // A clock for tests: starts at `start` and advances by `step` on every read,

@@ -37,6 +37,19 @@ TEST(MachineTest, TickCountComesBackInCxDx) {
   EXPECT_EQ(regs.dx, 0x5678);
 }
 
+TEST(HostClockTest, CountsAboutEighteenTicksASecondWithinOneDay) {
+  HostClock clock;
+  constexpr uint32_t kTicksPerDay = 1573040;  // 24 h at 1193182 / 65536 Hz
+  uint32_t before = clock.ticks();
+  usleep(120 * 1000);  // more than two ticks
+  uint32_t after = clock.ticks();
+  EXPECT_LT(before, kTicksPerDay);
+  EXPECT_LT(after, kTicksPerDay);
+  if (after < before) GTEST_SKIP() << "midnight passed";
+  EXPECT_GE(after - before, 2u);
+  EXPECT_LE(after - before, 100u);
+}
+
 TEST(MachineTest, SpeakerSoundsWhileGateAndDataAreOn) {
   auto machine = Machine::forTest();
   machine->out(0x43, 0xB6);
