@@ -1,10 +1,15 @@
 # Two commands do all the set-up on a fresh Debian machine:
 #   make run   installs what the build needs, builds VERIX and shows the sample picture
 #   make test  the same set-up, then the whole test suite
+#   make install    builds and installs verix, verix-pc and their manual pages
+#                   under PREFIX (default /usr/local), below DESTDIR if given
+#   make uninstall  removes exactly the files that install put in place
 BUILD ?= build
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libsdl2-dev libchafa-dev
+PREFIX ?= /usr/local
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libsdl2-dev libchafa-dev \
+            man-db groff-base mandoc
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test install uninstall clean
 
 all: build
 
@@ -33,6 +38,21 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+
+install: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# The manifest of the last install lists every file it put in place, without
+# DESTDIR (give the same DESTDIR here); its last line has no line break.
+uninstall:
+	@manifest="$(BUILD)/install_manifest.txt"; \
+	if [ ! -f "$$manifest" ]; then echo "$$manifest is missing: nothing was installed from $(BUILD)"; exit 1; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  file="$(DESTDIR)$$file"; \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; rm -f -- "$$file" || exit 1; fi; \
+	done < "$$manifest"
 
 clean:
 	rm -rf $(BUILD)
