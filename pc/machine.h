@@ -73,7 +73,6 @@ class Machine final : public DosMachine, private MemoryBus {
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
   Keyboard& keyboard() { return *keyboard_; }
-  Clock& clock() { return *clock_; }
   const Speaker& speaker() const { return speaker_; }
 
   // With `keep`, the screen is photographed before every BIOS call that

@@ -45,8 +45,6 @@ class Services {
   // The closing beep: a 1000 Hz tone for one clock tick.
   void beep();
 
-  int32_t progressTotal() const { return progressTotal_; }
-
  private:
   pc::DosMachine& machine_;
   int32_t progressTotal_ = 0;
