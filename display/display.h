@@ -1,14 +1,14 @@
 // The display: finds the adapter, enters a 256-colour graphics mode large
 // enough for the picture, writes pixels through the 64 KB window at A000h
 // (moving it over the card's memory bank by bank), loads DAC registers and
-// returns to text mode. It reaches the PC only through pc::Machine's ports,
+// returns to text mode. It reaches the PC only through pc::DosMachine's ports,
 // video BIOS calls, memory and interrupt flag.
 #pragma once
 
 #include <cstdint>
 
 #include "display/adapter_type.h"
-#include "pc/machine.h"
+#include "pc/dos_machine.h"
 #include "support/services.h"
 
 namespace verix {
@@ -35,7 +35,7 @@ constexpr uint16_t kVbeBufferBytes = 256;
 class Display {
  public:
   // Both must outlive the display.
-  Display(pc::Machine& machine, Services& services) : machine_(machine), services_(services) {}
+  Display(pc::DosMachine& machine, Services& services) : machine_(machine), services_(services) {}
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
@@ -105,7 +105,7 @@ class Display {
 
   void writeIndexed(uint16_t port, uint8_t index, uint8_t value);
 
-  pc::Machine& machine_;
+  pc::DosMachine& machine_;
   Services& services_;
   DisplayGeometry geometry_;
   // The bank mapped into the window now; no register-level bank number

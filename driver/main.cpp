@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "monitors/monitors.h"
 #include "pc/machine.h"
-#include "pc/monitors.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   pc::Machine machine(pc::CardConfig{}, std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1),
                       std::make_unique<pc::StreamKeyboard>(STDIN_FILENO), std::make_unique<pc::HostClock>());
-  machine.attachMonitor(pc::chooseMonitor(machine.console(), pc::thisHost()));
+  machine.attachMonitor(monitors::chooseMonitor(machine.console(), monitors::thisHost()));
   int status = verix::Run(machine).execute(arguments);
   machine.console().flush();
   return status;

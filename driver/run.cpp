@@ -38,7 +38,7 @@ class RendererFeed : public PixelRenderer {
 };
 }  // namespace
 
-Run::Run(pc::Machine& machine) : machine_(machine), services_(machine), display_(machine, services_) {}
+Run::Run(pc::DosMachine& machine) : machine_(machine), services_(machine), display_(machine, services_) {}
 
 Run::~Run() {
   closeFile(outputHandle_);

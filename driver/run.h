@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "pc/machine.h"
+#include "pc/dos_machine.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/termination.h"
@@ -15,7 +15,7 @@ namespace verix {
 
 class Run {
  public:
-  explicit Run(pc::Machine& machine);
+  explicit Run(pc::DosMachine& machine);
   ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -31,7 +31,7 @@ class Run {
   // Ends the run the way `ending` says: text mode back, the fatal banner.
   int terminate(const Termination& ending);
 
-  pc::Machine& machine_;
+  pc::DosMachine& machine_;
   Services services_;
   Display display_;
   SharedTables tables_;

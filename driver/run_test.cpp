@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "tests/test_files.h"
 
 namespace verix {

@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "pc/machine.h"
 #include "support/files.h"
 #include "support/termination.h"
 #include "tests/test_files.h"

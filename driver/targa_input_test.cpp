@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "support/files.h"
 #include "support/termination.h"
 #include "tests/test_files.h"

@@ -11,6 +11,7 @@
 #include "driver/fixed_palettes.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
+#include "pc/machine.h"
 #include "render/renderer.h"
 #include "support/files.h"
 #include "tests/test_files.h"

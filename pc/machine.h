@@ -1,7 +1,6 @@
 // The emulated PC that VERIX runs on. The program reaches it only through
-// this surface, as a DOS program reached a real one: I/O ports, interrupt
-// 10h, the BIOS tick count, bytes at segment:offset, the interrupt flag, and
-// the DOS console and keyboard services.
+// DosMachine, as a DOS program reached a real one; the host's side (the
+// card, the console, the monitor) is for whoever builds the machine.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "pc/clock.h"
 #include "pc/console.h"
+#include "pc/dos_machine.h"
 #include "pc/keyboard.h"
 #include "pc/monitor.h"
 #include "pc/registers.h"
@@ -21,7 +21,7 @@
 
 namespace pc {
 
-class Machine : private MemoryBus {
+class Machine final : public DosMachine, private MemoryBus {
  public:
   // Throws std::invalid_argument for a card makeCard does not know.
   Machine(const CardConfig& card, std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard,
@@ -43,30 +43,26 @@ class Machine : private MemoryBus {
 
   // --- The program's side ---------------------------------------------
 
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
-  // Low byte to `port`, high byte to `port` + 1.
-  void outWord(uint16_t port, uint16_t value);
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  void outWord(uint16_t port, uint16_t value) override;
 
-  void int10(Registers& regs);
-  // Interrupt 1Ah AH = 00h: the tick count in CX:DX.
-  void int1A(Registers& regs);
+  void int10(Registers& regs) override;
+  void int1A(Registers& regs) override;
 
-  uint8_t peek(uint16_t segment, uint16_t offset);
-  uint16_t peekWord(uint16_t segment, uint16_t offset);
-  void poke(uint16_t segment, uint16_t offset, uint8_t value);
-  void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+  uint8_t peek(uint16_t segment, uint16_t offset) override;
+  uint16_t peekWord(uint16_t segment, uint16_t offset) override;
+  void poke(uint16_t segment, uint16_t offset, uint8_t value) override;
+  void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) override;
 
-  void disableInterrupts() { interruptFlag_.enabled = false; }
-  void enableInterrupts() { interruptFlag_.enabled = true; }
+  void disableInterrupts() override { interruptFlag_.enabled = false; }
+  void enableInterrupts() override { interruptFlag_.enabled = true; }
 
-  // Interrupt 21h: AH = 0Bh, 07h, and a write to standard output. Keys
-  // come from the keyboard and from the monitor's window.
-  bool dosKeyWaiting();
-  uint8_t dosReadKey();
-  void dosWrite(std::string_view text) { console_->write(text); }
-  // The console text attribute (colour in the low nibble).
-  void setTextAttribute(uint8_t attribute) { console_->setTextAttribute(attribute); }
+  // Keys come from the keyboard and from the monitor's window.
+  bool dosKeyWaiting() override;
+  uint8_t dosReadKey() override;
+  void dosWrite(std::string_view text) override { console_->write(text); }
+  void setTextAttribute(uint8_t attribute) override { console_->setTextAttribute(attribute); }
 
   // --- The host's side -------------------------------------------------
 
@@ -77,7 +73,6 @@ class Machine : private MemoryBus {
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
   Keyboard& keyboard() { return *keyboard_; }
-  Clock& clock() { return *clock_; }
   const Speaker& speaker() const { return speaker_; }
 
   // With `keep`, the screen is photographed before every BIOS call that

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/dos_machine.h"
 
 namespace verix {
 
 class Services {
  public:
-  explicit Services(pc::Machine& machine) : machine_(machine) {}
+  explicit Services(pc::DosMachine& machine) : machine_(machine) {}
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
@@ -45,10 +45,8 @@ class Services {
   // The closing beep: a 1000 Hz tone for one clock tick.
   void beep();
 
-  int32_t progressTotal() const { return progressTotal_; }
-
  private:
-  pc::Machine& machine_;
+  pc::DosMachine& machine_;
   int32_t progressTotal_ = 0;
   uint16_t progressColumn_ = 0;  // 1-based, as the console numbers them
   uint16_t progressRow_ = 0;

@@ -1,4 +1,4 @@
-#include "pc/terminal_monitor.h"
+#include "monitors/terminal_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace monitors {
 namespace {
 
 constexpr std::string_view kEnter = "\x1b[?1049h";
@@ -31,8 +31,8 @@ constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kWhite{255, 255, 255};
 
 // A screen of `top` above `bottom`, split at half height.
-Screenshot screenOf(int width, int height, Rgb top, Rgb bottom) {
-  Screenshot screen{width, height, {}};
+pc::Screenshot screenOf(int width, int height, Rgb top, Rgb bottom) {
+  pc::Screenshot screen{width, height, {}};
   for (int y = 0; y < height; ++y) {
     Rgb colour = y < height / 2 ? top : bottom;
     for (int x = 0; x < width; ++x) screen.rgb.insert(screen.rgb.end(), {colour.red, colour.green, colour.blue});
@@ -40,7 +40,7 @@ Screenshot screenOf(int width, int height, Rgb top, Rgb bottom) {
   return screen;
 }
 
-Screenshot solid(Rgb colour, int width = 320, int height = 200) { return screenOf(width, height, colour, colour); }
+pc::Screenshot solid(Rgb colour, int width = 320, int height = 200) { return screenOf(width, height, colour, colour); }
 
 // The cursor positions a frame moves to, 1-based as the escapes have them.
 std::vector<std::pair<int, int>> cursorMoves(const std::string& text) {
@@ -80,7 +80,7 @@ class TerminalMonitorTest : public ::testing::Test {
     return text;
   }
 
-  Console console_;
+  pc::Console console_;
   size_t seen_ = 0;
   TerminalSize size_;
   int64_t nowMs_ = 0;
@@ -222,9 +222,9 @@ TEST_F(TerminalMonitorTest, SlowPicturesAreSkippedAndTheLastIsDrawnBeforeTheWait
 
 TEST_F(TerminalMonitorTest, MachineDrawsTheFinishedPictureBeforeItWaitsForTheKey) {
   drawMs_ = 1000;  // every picture after the first is skipped
-  auto machine = Machine::forTest();
+  auto machine = pc::Machine::forTest();
   machine->attachMonitor(make());
-  Registers regs;
+  pc::Registers regs;
   regs.ax = 0x0013;
   machine->int10(regs);
   EXPECT_NE(console_.captured().find(kEnter), std::string::npos);
@@ -288,4 +288,4 @@ TEST_F(TerminalMonitorTest, SixteenColourTerminalGetsNoDirectColour) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace monitors

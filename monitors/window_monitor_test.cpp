@@ -1,4 +1,4 @@
-#include "pc/window_monitor.h"
+#include "monitors/window_monitor.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace pc {
+namespace monitors {
 namespace {
 
 TEST(WindowSizeTest, SmallModesAreEnlargedAndEveryModeIsFourToThree) {
@@ -100,10 +100,10 @@ class WindowMonitorTest : public ::testing::Test {
     if (!monitor_) GTEST_SKIP() << "the display server did not answer";
   }
 
-  static Screenshot quarters(int width, int height) {
+  static pc::Screenshot quarters(int width, int height) {
     // Red, green above blue, white.
     static constexpr uint8_t kColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    Screenshot screen{width, height, {}};
+    pc::Screenshot screen{width, height, {}};
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const uint8_t* colour = kColours[(y >= height / 2) * 2 + (x >= width / 2)];
@@ -112,7 +112,7 @@ class WindowMonitorTest : public ::testing::Test {
     }
     return screen;
   }
-  static std::vector<uint8_t> at(const Screenshot& shot, int x, int y) {
+  static std::vector<uint8_t> at(const pc::Screenshot& shot, int x, int y) {
     const uint8_t* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
     return {pixel[0], pixel[1], pixel[2]};
   }
@@ -163,7 +163,7 @@ TEST_F(WindowMonitorTest, WindowLivesFromTheFirstPictureOfAModeToTextMode) {
 TEST_F(WindowMonitorTest, ModeIsStretchedOverTheWholeWindowTheRightWayRound) {
   monitor_->modeChanged(true);
   monitor_->show(quarters(320, 200));
-  Screenshot shown = monitor_->contents();
+  pc::Screenshot shown = monitor_->contents();
   ASSERT_EQ(shown.width, 640);
   ASSERT_EQ(shown.height, 480);
   // 200 rows over 480: a picture kept at 2x would leave 40 black rows at
@@ -230,4 +230,4 @@ TEST_F(WindowMonitorTest, CloseDuringTheWaitReturnsTheKey) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace monitors

@@ -7,7 +7,7 @@
 #include "pc/console.h"
 #include "pc/monitor.h"
 
-namespace pc {
+namespace monitors {
 
 // What the host offers a monitor.
 struct MonitorHost {
@@ -25,6 +25,6 @@ MonitorHost thisHost();
 // The monitor for `host`, drawing through `console` (which must outlive
 // it); null for none. A window needs the display server to accept a
 // connection; the terminal needs libchafa. Never waits for a person.
-std::unique_ptr<Monitor> chooseMonitor(Console& console, const MonitorHost& host);
+std::unique_ptr<pc::Monitor> chooseMonitor(pc::Console& console, const MonitorHost& host);
 
-}  // namespace pc
+}  // namespace monitors

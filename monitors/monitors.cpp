@@ -1,17 +1,17 @@
-#include "pc/monitors.h"
+#include "monitors/monitors.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
 #ifdef VERIX_HAVE_SDL2
-#include "pc/window_monitor.h"
+#include "monitors/window_monitor.h"
 #endif
 #ifdef VERIX_HAVE_CHAFA
-#include "pc/terminal_monitor.h"
+#include "monitors/terminal_monitor.h"
 #endif
 
-namespace pc {
+namespace monitors {
 
 namespace {
 bool isSet(const char* name) {
@@ -27,7 +27,8 @@ MonitorHost thisHost() {
   return host;
 }
 
-std::unique_ptr<Monitor> chooseMonitor([[maybe_unused]] Console& console, [[maybe_unused]] const MonitorHost& host) {
+std::unique_ptr<pc::Monitor> chooseMonitor([[maybe_unused]] pc::Console& console,
+                                           [[maybe_unused]] const MonitorHost& host) {
 #ifdef VERIX_HAVE_SDL2
   if (host.displayServerNamed) {
     if (auto window = WindowMonitor::connect()) return window;
@@ -39,4 +40,4 @@ std::unique_ptr<Monitor> chooseMonitor([[maybe_unused]] Console& console, [[mayb
   return nullptr;
 }
 
-}  // namespace pc
+}  // namespace monitors

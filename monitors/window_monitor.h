@@ -16,7 +16,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 
-namespace pc {
+namespace monitors {
 
 // A rectangle of window pixels.
 struct WindowArea {
@@ -44,7 +44,7 @@ std::optional<uint8_t> keyForKeyDown(int32_t keycode, uint16_t modifiers);
 // The byte for typed text: its character when that is ASCII, else 0.
 std::optional<uint8_t> keyForText(std::string_view text);
 
-class WindowMonitor : public Monitor {
+class WindowMonitor : public pc::Monitor {
  public:
   // The key a closed window counts as, so that the program goes on.
   static constexpr uint8_t kWindowClosedKey = 27;
@@ -59,7 +59,7 @@ class WindowMonitor : public Monitor {
   void modeChanged(bool graphics) override;
   // Opens the window at the first picture of a mode (or resizes it when
   // the mode's size changed) and shows the picture.
-  void show(const Screenshot& screen) override;
+  void show(const pc::Screenshot& screen) override;
   std::optional<uint8_t> pollKey() override;
   // True while the window is open.
   // Every picture shown is presented at once: none is ever owed.
@@ -70,7 +70,7 @@ class WindowMonitor : public Monitor {
   // The window's size in pixels; 0 x 0 while it is closed.
   WindowArea windowSize() const;
   // What the window shows, read back from it; empty while it is closed.
-  Screenshot contents();
+  pc::Screenshot contents();
 
  private:
   WindowMonitor() = default;
@@ -101,4 +101,4 @@ class WindowMonitor : public Monitor {
   std::deque<uint8_t> keys_;
 };
 
-}  // namespace pc
+}  // namespace monitors

@@ -1,11 +1,11 @@
-#include "pc/window_monitor.h"
+#include "monitors/window_monitor.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <string>
 
-namespace pc {
+namespace monitors {
 
 namespace {
 // A monitor showed every mode 4 units wide for 3 high.
@@ -130,7 +130,7 @@ void WindowMonitor::modeChanged(bool graphics) {
   }
 }
 
-void WindowMonitor::show(const Screenshot& screen) {
+void WindowMonitor::show(const pc::Screenshot& screen) {
   pump();
   if (!inGraphics_ || closedByPerson_ || screen.width <= 0 || screen.height <= 0) return;
   if (screen.rgb.size() < static_cast<size_t>(screen.width) * screen.height * 3) return;
@@ -179,14 +179,14 @@ WindowArea WindowMonitor::windowSize() const {
   return size;
 }
 
-Screenshot WindowMonitor::contents() {
-  Screenshot shot;
+pc::Screenshot WindowMonitor::contents() {
+  pc::Screenshot shot;
   if (renderer_ == nullptr) return shot;
   SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
   shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
   render();
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot.rgb.data(), shot.width * 3) != 0) {
-    shot = Screenshot{};
+    shot = pc::Screenshot{};
   }
   present();
   return shot;
@@ -323,4 +323,4 @@ void WindowMonitor::handle(const SDL_Event& event) {
   }
 }
 
-}  // namespace pc
+}  // namespace monitors

@@ -16,7 +16,7 @@
 struct ChafaTermInfo;
 struct ChafaSymbolMap;
 
-namespace pc {
+namespace monitors {
 
 // A terminal's size in character cells, and in pixels when it tells them.
 struct TerminalSize {
@@ -44,7 +44,7 @@ struct CellArea {
 // taken as twice as high as wide when the terminal does not tell its pixels.
 CellArea pictureArea(const TerminalSize& size);
 
-class TerminalMonitor : public Monitor {
+class TerminalMonitor : public pc::Monitor {
  public:
   // How a terminal speaks graphics, best first.
   enum class Graphics { kKitty, kIterm2, kSixels, kSymbols };
@@ -62,18 +62,18 @@ class TerminalMonitor : public Monitor {
   };
 
   // Draws through `console`, which must outlive the monitor.
-  TerminalMonitor(Console& console, Config config);
+  TerminalMonitor(pc::Console& console, Config config);
   ~TerminalMonitor() override;
   TerminalMonitor(const TerminalMonitor&) = delete;
   TerminalMonitor& operator=(const TerminalMonitor&) = delete;
 
   // The monitor for the terminal on `fd`, which the console writes to.
-  static std::unique_ptr<TerminalMonitor> forTerminal(Console& console, int fd);
+  static std::unique_ptr<TerminalMonitor> forTerminal(pc::Console& console, int fd);
 
   void modeChanged(bool graphics) override;
   // Draws the screen, or keeps it for later when drawing has been taking
   // too long for the pictures to come this often.
-  void show(const Screenshot& screen) override;
+  void show(const pc::Screenshot& screen) override;
   // The person's keys reach the program through the terminal's keyboard.
   std::optional<uint8_t> pollKey() override { return std::nullopt; }
   // Draws the picture kept for later, if any.
@@ -87,9 +87,9 @@ class TerminalMonitor : public Monitor {
   Graphics graphics() const { return graphics_; }
 
  private:
-  void draw(const Screenshot& screen);
+  void draw(const pc::Screenshot& screen);
 
-  Console& console_;
+  pc::Console& console_;
   Config config_;
   ChafaTermInfo* termInfo_ = nullptr;
   ChafaSymbolMap* symbols_ = nullptr;
@@ -99,7 +99,7 @@ class TerminalMonitor : public Monitor {
   int64_t lastDrawStartMs_ = 0;
   int64_t lastDrawCostMs_ = 0;
   std::optional<TerminalSize> lastSize_;
-  std::optional<Screenshot> pending_;
+  std::optional<pc::Screenshot> pending_;
 };
 
-}  // namespace pc
+}  // namespace monitors

@@ -1,4 +1,4 @@
-#include "pc/monitors.h"
+#include "monitors/monitors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #ifdef VERIX_HAVE_CHAFA
-#include "pc/terminal_monitor.h"
+#include "monitors/terminal_monitor.h"
 #endif
 
-namespace pc {
+namespace monitors {
 namespace {
 
 // A pseudo-terminal of a given size, so that a terminal can be had where
@@ -43,7 +43,7 @@ class PseudoTerminal {
 };
 
 TEST(ChooseMonitorTest, NoDisplayServerAndNoTerminalGiveNone) {
-  Console console;
+  pc::Console console;
   EXPECT_EQ(chooseMonitor(console, MonitorHost{}), nullptr);
 }
 
@@ -59,12 +59,12 @@ TEST(ChooseMonitorTest, ThisHostTellsTheDisplayServerFromTheEnvironment) {
 TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
   PseudoTerminal terminal(60, 20);
   if (terminal.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
-  Console console;
-  std::unique_ptr<Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
+  pc::Console console;
+  std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
   ASSERT_NE(dynamic_cast<TerminalMonitor*>(monitor.get()), nullptr);
   EXPECT_FALSE(monitor->watched()) << "the person's key comes from the terminal";
   monitor->modeChanged(true);
-  monitor->show(Screenshot{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0x80)});
+  monitor->show(pc::Screenshot{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0x80)});
   // pictureArea of 60 x 20: 19 rows; 19 rows of 1:2 cells are 50.7 wide.
   EXPECT_NE(console.captured().find("\x1b[19;5H"), std::string::npos);
   EXPECT_EQ(console.captured().find("\x1b[20;"), std::string::npos) << "drew on the last row";
@@ -96,10 +96,10 @@ TEST(MeasureTerminalTest, SizeAsTheTerminalTellsIt) {
 }
 #else
 TEST(ChooseMonitorTest, TerminalGivesNoneWithoutChafa) {
-  Console console;
+  pc::Console console;
   EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO}), nullptr);
 }
 #endif
 
 }  // namespace
-}  // namespace pc
+}  // namespace monitors

@@ -1,4 +1,4 @@
-#include "pc/terminal_monitor.h"
+#include "monitors/terminal_monitor.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace pc {
+namespace monitors {
 
 namespace {
 constexpr std::string_view kClearScreen = "\x1b[2J";
@@ -119,7 +119,7 @@ CellArea pictureArea(const TerminalSize& size) {
   return area;
 }
 
-TerminalMonitor::TerminalMonitor(Console& console, Config config) : console_(console), config_(std::move(config)) {
+TerminalMonitor::TerminalMonitor(pc::Console& console, Config config) : console_(console), config_(std::move(config)) {
   if (!config_.clockMs) config_.clockMs = steadyMs;
   std::vector<gchar*> environment;
   for (std::string& entry : config_.environment) environment.push_back(entry.data());
@@ -141,7 +141,7 @@ TerminalMonitor::~TerminalMonitor() {
   chafa_term_info_unref(termInfo_);
 }
 
-std::unique_ptr<TerminalMonitor> TerminalMonitor::forTerminal(Console& console, int fd) {
+std::unique_ptr<TerminalMonitor> TerminalMonitor::forTerminal(pc::Console& console, int fd) {
   Config config;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
   config.measure = [fd] { return measureTerminal(fd).value_or(TerminalSize{}); };
@@ -155,8 +155,8 @@ void TerminalMonitor::modeChanged(bool graphics) {
   inGraphics_ = graphics;
   if (graphics) {
     // Noted first: an interrupt from here on leaves the alternate screen.
-    if (config_.ownTerminal) noteAlternateScreen(true);
-    console_.write(std::string(kEnterAlternateScreen) + std::string(kHideCursor));
+    if (config_.ownTerminal) pc::noteAlternateScreen(true);
+    console_.write(std::string(pc::kEnterAlternateScreen) + std::string(pc::kHideCursor));
     drawnSinceEntering_ = false;
     lastSize_.reset();
   } else {
@@ -164,15 +164,15 @@ void TerminalMonitor::modeChanged(bool graphics) {
     std::string leave;
     if (graphics_ == Graphics::kKitty) leave += kKittyDeleteImages;
     leave += kResetAttributes;
-    leave += kShowCursor;
-    leave += kLeaveAlternateScreen;
+    leave += pc::kShowCursor;
+    leave += pc::kLeaveAlternateScreen;
     console_.write(leave);
-    if (config_.ownTerminal) noteAlternateScreen(false);
+    if (config_.ownTerminal) pc::noteAlternateScreen(false);
   }
   console_.flush();
 }
 
-void TerminalMonitor::show(const Screenshot& screen) {
+void TerminalMonitor::show(const pc::Screenshot& screen) {
   if (!inGraphics_ || screen.width <= 0 || screen.height <= 0) return;
   if (screen.rgb.size() < static_cast<size_t>(screen.width) * screen.height * 3) return;
   int64_t now = config_.clockMs();
@@ -189,13 +189,13 @@ void TerminalMonitor::show(const Screenshot& screen) {
 
 void TerminalMonitor::finishPicture() {
   if (pending_ && inGraphics_) {
-    Screenshot screen = std::move(*pending_);
+    pc::Screenshot screen = std::move(*pending_);
     pending_.reset();
     draw(screen);
   }
 }
 
-void TerminalMonitor::draw(const Screenshot& screen) {
+void TerminalMonitor::draw(const pc::Screenshot& screen) {
   drawnSinceEntering_ = true;
   TerminalSize size = config_.measure();
   CellArea area = pictureArea(size);
@@ -248,4 +248,4 @@ void TerminalMonitor::draw(const Screenshot& screen) {
   console_.flush();
 }
 
-}  // namespace pc
+}  // namespace monitors
