@@ -82,16 +82,9 @@ bool Display::romBytesAre(uint16_t offset, char first, char second) {
 
 int16_t Display::detectAdapter() {
   // VESA: a BIOS that fills the controller block with its signature.
-  {
-    pc::Registers regs;
-    regs.ax = kVbeControllerInfo;
-    regs.es = kDataSegment;
-    regs.di = kVbeBufferOffset;
-    machine_.int10(regs);
-    if (regs.ax == kVbeSuccess && hasVesaSignature()) {
-      geometry_.has512K = 1;
-      return adapterCode(AdapterType::Vesa);
-    }
+  if (callBios(vbeBufferRequest(kVbeControllerInfo)).ax == kVbeSuccess && hasVesaSignature()) {
+    geometry_.has512K = 1;
+    return adapterCode(AdapterType::Vesa);
   }
 
   if (romBytesAre(kAtiSignature, '3', '1')) {
@@ -101,10 +94,7 @@ int16_t Display::detectAdapter() {
   }
 
   {
-    pc::Registers regs;
-    regs.ax = kEverexInquire;
-    regs.bx = 0;
-    machine_.int10(regs);
+    pc::Registers regs = callBios(kEverexInquire);
     if (regs.al() == kEverexAnswer) {
       if (regs.ch() & kEverexMemory512K) geometry_.has512K = 1;
       switch (regs.dx & kEverexBoardMask) {
@@ -134,18 +124,9 @@ int16_t Display::detectAdapter() {
 
   if (probeCirrus()) return adapterCode(AdapterType::Video7Vega);
 
-  {
-    pc::Registers regs;
-    regs.ax = kVideo7Inquire;
-    regs.bx = 0;
-    machine_.int10(regs);
-    if (regs.bx == kVideo7Signature) {
-      regs.ax = kVideo7Memory;
-      regs.bx = 0;
-      machine_.int10(regs);
-      if ((regs.ah() & kVideo7MemoryUnits) > 1) geometry_.has512K = 1;
-      return adapterCode(AdapterType::Video7);
-    }
+  if (callBios(kVideo7Inquire).bx == kVideo7Signature) {
+    if ((callBios(kVideo7Memory).ah() & kVideo7MemoryUnits) > 1) geometry_.has512K = 1;
+    return adapterCode(AdapterType::Video7);
   }
 
   machine_.out(kGraphicsIndex, kGcParadiseBank);
@@ -158,15 +139,9 @@ int16_t Display::detectAdapter() {
     }
   }
 
-  {
-    pc::Registers regs;
-    regs.ax = kChipsInquire;
-    regs.bx = 0;
-    machine_.int10(regs);
-    if (regs.al() == kChipsAnswer) {
-      if (regs.bh() >= 1) geometry_.has512K = 1;
-      return adapterCode(AdapterType::ChipsTech);
-    }
+  if (pc::Registers regs = callBios(kChipsInquire); regs.al() == kChipsAnswer) {
+    if (regs.bh() >= 1) geometry_.has512K = 1;
+    return adapterCode(AdapterType::ChipsTech);
   }
 
   if (int16_t tseng = probeTseng()) return tseng;

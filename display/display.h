@@ -105,6 +105,28 @@ class Display {
 
   void writeIndexed(uint16_t port, uint8_t index, uint8_t value);
 
+  // A video BIOS request: AX and BX as given, every other register 0.
+  static pc::Registers biosRequest(uint16_t ax, uint16_t bx = 0) {
+    pc::Registers regs;
+    regs.ax = ax;
+    regs.bx = bx;
+    return regs;
+  }
+  // A VESA request that the BIOS answers into vbeBuffer (ES:DI), with CX.
+  static pc::Registers vbeBufferRequest(uint16_t ax, uint16_t cx = 0) {
+    pc::Registers regs = biosRequest(ax);
+    regs.cx = cx;
+    regs.es = kDataSegment;
+    regs.di = kVbeBufferOffset;
+    return regs;
+  }
+  // Interrupt 10h; returns the registers as the BIOS left them.
+  pc::Registers callBios(pc::Registers request) {
+    machine_.int10(request);
+    return request;
+  }
+  pc::Registers callBios(uint16_t ax, uint16_t bx = 0) { return callBios(biosRequest(ax, bx)); }
+
   pc::Machine& machine_;
   Services& services_;
   DisplayGeometry geometry_;

@@ -145,11 +145,9 @@ void Display::selectBank() {
       break;
     }
     case AdapterType::Vesa: {
-      pc::Registers regs;
-      regs.ax = kVbeWindowControl;
-      regs.bx = kVbeSetWindowA;
+      pc::Registers regs = biosRequest(kVbeWindowControl, kVbeSetWindowA);
       regs.dx = static_cast<uint16_t>(currentBank_);
-      machine_.int10(regs);
+      callBios(regs);
       break;
     }
     default:
@@ -158,19 +156,15 @@ void Display::selectBank() {
 }
 
 void Display::setDacColor(int16_t index, int16_t red, int16_t green, int16_t blue) {
-  pc::Registers regs;
-  regs.ax = kSetDacRegister;
-  regs.bx = static_cast<uint16_t>(index);
+  pc::Registers regs = biosRequest(kSetDacRegister, static_cast<uint16_t>(index));
   regs.setDh(red & kDacComponentMask);
   regs.setCh(green & kDacComponentMask);
   regs.setCl(blue & kDacComponentMask);
-  machine_.int10(regs);
+  callBios(regs);
 }
 
 void Display::restoreTextMode() {
-  pc::Registers regs;
-  regs.ax = kSetTextMode;
-  machine_.int10(regs);
+  callBios(kSetTextMode);
   inGraphicsMode_ = false;
 }
 
