@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "display/adapter_type.h"
 #include "pc/machine.h"
@@ -83,13 +84,24 @@ class Display {
   static constexpr uint32_t kNoBankYet = 255;
   static constexpr uint32_t kWindowBytes = 64 * 1024;
 
-  // Detection.
+  // Detection: each probe returns its chip when the card answers as that
+  // chip does, and may set has512K.
+  std::optional<AdapterType> probeVesa();
+  std::optional<AdapterType> probeAti();
+  std::optional<AdapterType> probeEverex();
+  std::optional<AdapterType> probeTrident();
+  std::optional<AdapterType> probeVega();
+  std::optional<AdapterType> probeVideo7();
+  std::optional<AdapterType> probeParadise();
+  std::optional<AdapterType> probeChipsTech();
+  std::optional<AdapterType> probeTseng();
+  std::optional<AdapterType> probeAhead();
+  std::optional<AdapterType> probeOak();
   bool probeCirrus();
   bool probeBankMemory(uint8_t bankA, uint8_t bankB);
   void selectParadiseBank(uint8_t bank);
   bool hasVesaSignature();
   bool romBytesAre(uint16_t offset, char first, char second);
-  int16_t probeTseng();
 
   // Mode selection.
   pc::Registers chooseMode(int16_t width, int16_t height);
