@@ -242,9 +242,10 @@ bool Display::probeCirrus() {
   return result;
 }
 
-void Display::selectParadiseBank(uint8_t bank) {
+// PR0A in two byte outputs: index, then value.
+void Display::writeParadiseBank(uint8_t value) {
   machine_.out(kGraphicsIndex, kGcParadiseBank);
-  machine_.out(kGraphicsData, bank);
+  machine_.out(kGraphicsData, value);
 }
 
 // Whether two values of the Paradise bank register reach different words of
@@ -254,7 +255,7 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
   auto text = [this] { return machine_.peekWord(kTextSegment, 0); };
   auto setText = [this](uint16_t word) { machine_.pokeWord(kTextSegment, 0, word); };
 
-  selectParadiseBank(bankA);
+  writeParadiseBank(bankA);
   uint16_t x = text();
   setText(x ^ kTestPattern);
   if (text() != (x ^ kTestPattern)) {
@@ -262,12 +263,12 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
     return false;
   }
 
-  selectParadiseBank(bankB);
+  writeParadiseBank(bankB);
   uint16_t y = text();
   setText(y ^ kTestPattern);
   if (text() != (y ^ kTestPattern)) {
     setText(y);
-    selectParadiseBank(bankA);
+    writeParadiseBank(bankA);
     setText(x);
     return false;
   }
@@ -275,7 +276,7 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
   // bankB shows what was written through bankA only if both reach one word.
   uint16_t z = text();
   setText(y);
-  selectParadiseBank(bankA);
+  writeParadiseBank(bankA);
   setText(x);
   return z != x;
 }

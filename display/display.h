@@ -99,7 +99,7 @@ class Display {
   std::optional<AdapterType> probeOak();
   bool probeCirrus();
   bool probeBankMemory(uint8_t bankA, uint8_t bankB);
-  void selectParadiseBank(uint8_t bank);
+  void writeParadiseBank(uint8_t value);
   bool hasVesaSignature();
   bool romBytesAre(uint16_t offset, char first, char second);
 
@@ -114,6 +114,21 @@ class Display {
   void writePlanarPixel(int16_t x, int16_t y, uint8_t index);
   void writeBankedPixel(int16_t x, int16_t y, uint8_t index);
   void selectBank();
+  // One per chip, given the low 8 bits of currentBank; VESA takes it whole.
+  void selectTseng3000Bank(uint8_t b);
+  void selectTseng4000Bank(uint8_t b);
+  void selectAttBank(uint8_t b);
+  void selectOakBank(uint8_t b);
+  void selectVideo7Bank(uint8_t b);
+  void selectParadiseBank(uint8_t b);
+  void selectAheadABank(uint8_t b);
+  void selectAheadBBank(uint8_t b);
+  void selectChipsTechBank(uint8_t b);
+  void selectAtiBank(uint8_t b);
+  void selectEverexBank(uint8_t b);
+  void selectTridentBank(uint8_t b);
+  void selectVesaWindow(uint32_t position);
+  void writePageSelect(bool set);
 
   void writeIndexed(uint16_t port, uint8_t index, uint8_t value);
 
