@@ -242,7 +242,6 @@ bool Display::probeCirrus() {
   return result;
 }
 
-// PR0A in two byte outputs: index, then value.
 void Display::writeParadiseBank(uint8_t value) {
   machine_.out(kGraphicsIndex, kGcParadiseBank);
   machine_.out(kGraphicsData, value);

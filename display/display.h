@@ -99,7 +99,6 @@ class Display {
   std::optional<AdapterType> probeOak();
   bool probeCirrus();
   bool probeBankMemory(uint8_t bankA, uint8_t bankB);
-  void writeParadiseBank(uint8_t value);
   bool hasVesaSignature();
   bool romBytesAre(uint16_t offset, char first, char second);
 
@@ -131,6 +130,8 @@ class Display {
   void writePageSelect(bool set);
 
   void writeIndexed(uint16_t port, uint8_t index, uint8_t value);
+  // PR0A, the Paradise bank register, in two byte outputs.
+  void writeParadiseBank(uint8_t value);
 
   // A video BIOS request: AX and BX as given, every other register 0.
   static pc::Registers biosRequest(uint16_t ax, uint16_t bx = 0) {
