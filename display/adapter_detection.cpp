@@ -3,6 +3,7 @@
 // find the BIOS function missing (registers unchanged) and fail.
 #include "display/display.h"
 
+#include <optional>
 #include <string_view>
 
 #include "display/vga_ports.h"
@@ -27,11 +28,20 @@ constexpr uint8_t kVideo7MemoryUnits = 0x7F;  // AH: 256 KB units, bit 7 DRAM/VR
 constexpr uint16_t kChipsInquire = 0x5F00;
 constexpr uint8_t kChipsAnswer = 0x5F;
 
-// Everex board numbers (DX, low nibble is the revision).
+// Everex boards by number (DX, low nibble is the revision), with the line
+// the probe prints. The T boards are Trident chips behind an Everex BIOS.
 constexpr uint16_t kEverexBoardMask = 0xFFF0;
-constexpr uint16_t kBoardT6780 = 0x6780;
-constexpr uint16_t kBoardT2360 = 0x2360;
-constexpr uint16_t kBoardE6730 = 0x6730;
+struct EverexBoard {
+  uint16_t number;
+  const char* line;
+  AdapterType type;
+};
+constexpr EverexBoard kEverexBoards[] = {
+    {0x6780, "\nT6780\n", AdapterType::Trident},
+    {0x2360, "\nT2360\n", AdapterType::Trident},
+    {0x6730, "\nE6730\n", AdapterType::Everex},
+};
+constexpr EverexBoard kOtherEverexBoard = {0x0000, "\nE0000\n", AdapterType::Everex};
 
 // Trident versions that answer sequencer 0Bh.
 constexpr uint8_t kTridentFirstVersion = 0x02;
@@ -80,149 +90,137 @@ bool Display::romBytesAre(uint16_t offset, char first, char second) {
          machine_.peek(kVideoRomSegment, static_cast<uint16_t>(offset + 1)) == static_cast<uint8_t>(second);
 }
 
+// The probes in the order they run. A card may answer more than one of
+// them (a VESA BIOS sits on a chip with a probe of its own); the first that
+// finds its chip names the card.
 int16_t Display::detectAdapter() {
-  // VESA: a BIOS that fills the controller block with its signature.
-  {
-    pc::Registers regs;
-    regs.ax = kVbeControllerInfo;
-    regs.es = kDataSegment;
-    regs.di = kVbeBufferOffset;
-    machine_.int10(regs);
-    if (regs.ax == kVbeSuccess && hasVesaSignature()) {
-      geometry_.has512K = 1;
-      return adapterCode(AdapterType::Vesa);
-    }
+  using Probe = std::optional<AdapterType> (Display::*)();
+  static constexpr Probe kProbeOrder[] = {
+      &Display::probeVesa,  &Display::probeAti,    &Display::probeEverex,   &Display::probeTrident,
+      &Display::probeVega,  &Display::probeVideo7, &Display::probeParadise, &Display::probeChipsTech,
+      &Display::probeTseng, &Display::probeAhead,  &Display::probeOak,
+  };
+  for (Probe probe : kProbeOrder) {
+    if (std::optional<AdapterType> found = (this->*probe)()) return adapterCode(*found);
   }
-
-  if (romBytesAre(kAtiSignature, '3', '1')) {
-    machine_.out(kAtiIndex, kAtiMemory);
-    if (machine_.in(kAtiData)&kAtiMemory512K) geometry_.has512K = 1;
-    return adapterCode(AdapterType::Ati);
-  }
-
-  {
-    pc::Registers regs;
-    regs.ax = kEverexInquire;
-    regs.bx = 0;
-    machine_.int10(regs);
-    if (regs.al() == kEverexAnswer) {
-      if (regs.ch() & kEverexMemory512K) geometry_.has512K = 1;
-      switch (regs.dx & kEverexBoardMask) {
-        case kBoardT6780:
-          services_.print("\nT6780\n");
-          return adapterCode(AdapterType::Trident);
-        case kBoardT2360:
-          services_.print("\nT2360\n");
-          return adapterCode(AdapterType::Trident);
-        case kBoardE6730:
-          services_.print("\nE6730\n");
-          return adapterCode(AdapterType::Everex);
-        default:
-          services_.print("\nE0000\n");
-          return adapterCode(AdapterType::Everex);
-      }
-    }
-  }
-
-  machine_.out(kSequencerIndex, kSeqTridentVersion);
-  if (uint8_t version = machine_.in(kSequencerData);
-      version >= kTridentFirstVersion && version <= kTridentLastVersion) {
-    geometry_.has512K = 1;
-    services_.print("\nT0000\n");
-    return adapterCode(AdapterType::Trident);
-  }
-
-  if (probeCirrus()) return adapterCode(AdapterType::Video7Vega);
-
-  {
-    pc::Registers regs;
-    regs.ax = kVideo7Inquire;
-    regs.bx = 0;
-    machine_.int10(regs);
-    if (regs.bx == kVideo7Signature) {
-      regs.ax = kVideo7Memory;
-      regs.bx = 0;
-      machine_.int10(regs);
-      if ((regs.ah() & kVideo7MemoryUnits) > 1) geometry_.has512K = 1;
-      return adapterCode(AdapterType::Video7);
-    }
-  }
-
-  machine_.out(kGraphicsIndex, kGcParadiseBank);
-  if (machine_.in(kGraphicsData) == 0) {
-    writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
-    if (probeBankMemory(0, kParadiseSecondBank)) {
-      if (probeBankMemory(0, kParadiseBank256K)) geometry_.has512K = 1;
-      if (romBytesAre(kAttSignature, '1', '6')) return adapterCode(AdapterType::AttVdc600);
-      return adapterCode(AdapterType::Paradise);
-    }
-  }
-
-  {
-    pc::Registers regs;
-    regs.ax = kChipsInquire;
-    regs.bx = 0;
-    machine_.int10(regs);
-    if (regs.al() == kChipsAnswer) {
-      if (regs.bh() >= 1) geometry_.has512K = 1;
-      return adapterCode(AdapterType::ChipsTech);
-    }
-  }
-
-  if (int16_t tseng = probeTseng()) return tseng;
-
-  writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
-  if (uint8_t version = machine_.in(kGraphicsData); version == kAheadVersionB) {
-    geometry_.has512K = 1;
-    return adapterCode(AdapterType::AheadB);
-  } else if (version == kAheadEnable) {
-    geometry_.has512K = 1;
-    return adapterCode(AdapterType::AheadA);
-  }
-
-  if ((machine_.in(kOakIndex)&kOakIdMask) == kOakId) {
-    machine_.out(kOakIndex, kOakMemory);
-    if (machine_.in(kOakData)&kOakMemory512K) geometry_.has512K = 1;
-    return adapterCode(AdapterType::Oak);
-  }
-
   return adapterCode(AdapterType::StandardVga);
 }
 
+// A BIOS that fills the controller block with its signature.
+std::optional<AdapterType> Display::probeVesa() {
+  if (callBios(vbeBufferRequest(kVbeControllerInfo)).ax != kVbeSuccess || !hasVesaSignature()) return std::nullopt;
+  geometry_.has512K = 1;
+  return AdapterType::Vesa;
+}
+
+std::optional<AdapterType> Display::probeAti() {
+  if (!romBytesAre(kAtiSignature, '3', '1')) return std::nullopt;
+  machine_.out(kAtiIndex, kAtiMemory);
+  if (machine_.in(kAtiData)&kAtiMemory512K) geometry_.has512K = 1;
+  return AdapterType::Ati;
+}
+
+// The board number decides the chip, and is printed.
+std::optional<AdapterType> Display::probeEverex() {
+  const pc::Registers answer = callBios(kEverexInquire);
+  if (answer.al() != kEverexAnswer) return std::nullopt;
+  if (answer.ch() & kEverexMemory512K) geometry_.has512K = 1;
+  EverexBoard board = kOtherEverexBoard;
+  for (const EverexBoard& known : kEverexBoards) {
+    if (known.number == (answer.dx & kEverexBoardMask)) board = known;
+  }
+  services_.print("%s", board.line);
+  return board.type;
+}
+
+std::optional<AdapterType> Display::probeTrident() {
+  machine_.out(kSequencerIndex, kSeqTridentVersion);
+  const uint8_t version = machine_.in(kSequencerData);
+  if (version < kTridentFirstVersion || version > kTridentLastVersion) return std::nullopt;
+  geometry_.has512K = 1;
+  services_.print("\nT0000\n");
+  return AdapterType::Trident;
+}
+
+std::optional<AdapterType> Display::probeVega() {
+  if (!probeCirrus()) return std::nullopt;
+  return AdapterType::Video7Vega;
+}
+
+std::optional<AdapterType> Display::probeVideo7() {
+  if (callBios(kVideo7Inquire).bx != kVideo7Signature) return std::nullopt;
+  if ((callBios(kVideo7Memory).ah() & kVideo7MemoryUnits) > 1) geometry_.has512K = 1;
+  return AdapterType::Video7;
+}
+
+// PR0A reads 0 on both chips; the AT&T board says so in its ROM. A second
+// bank value that reaches the same memory as the first means no Paradise.
+std::optional<AdapterType> Display::probeParadise() {
+  machine_.out(kGraphicsIndex, kGcParadiseBank);
+  if (machine_.in(kGraphicsData) != 0) return std::nullopt;
+  writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
+  if (!probeBankMemory(0, kParadiseSecondBank)) return std::nullopt;
+  if (probeBankMemory(0, kParadiseBank256K)) geometry_.has512K = 1;
+  if (romBytesAre(kAttSignature, '1', '6')) return AdapterType::AttVdc600;
+  return AdapterType::Paradise;
+}
+
+std::optional<AdapterType> Display::probeChipsTech() {
+  const pc::Registers answer = callBios(kChipsInquire);
+  if (answer.al() != kChipsAnswer) return std::nullopt;
+  if (answer.bh() >= 1) geometry_.has512K = 1;
+  return AdapterType::ChipsTech;
+}
+
 // A Tseng Labs 4000 keeps the low nibble of CR33h; both chips keep what is
-// written to the segment select port. Returns 3, 4 or 0 for neither. A 4000
-// that fails the segment test is dropped, but keeps the has512K its CR37h
-// gave.
-int16_t Display::probeTseng() {
-  int16_t candidate = adapterCode(AdapterType::StandardVga);
-  machine_.out(kCrtcIndex, kCrtcTsengExtendedStart);
-  uint8_t saved = machine_.in(kCrtcData);
-  writeIndexed(kCrtcIndex, kCrtcTsengExtendedStart, kTsengPatternA);
-  machine_.out(kCrtcIndex, kCrtcTsengExtendedStart);
-  if ((machine_.in(kCrtcData)&kTsengLowNibble) == kTsengPatternA) {
-    writeIndexed(kCrtcIndex, kCrtcTsengExtendedStart, kTsengPatternB);
+// written to the segment select port. A 4000 that fails the segment test is
+// dropped, but keeps the has512K its CR37h gave.
+std::optional<AdapterType> Display::probeTseng() {
+  auto extendedStartKeeps = [this](uint8_t pattern) {
+    writeIndexed(kCrtcIndex, kCrtcTsengExtendedStart, pattern);
     machine_.out(kCrtcIndex, kCrtcTsengExtendedStart);
-    if ((machine_.in(kCrtcData)&kTsengLowNibble) == kTsengPatternB) {
-      candidate = adapterCode(AdapterType::Tseng4000);
-      writeIndexed(kCrtcIndex, kCrtcTsengExtendedStart, saved);
-      machine_.out(kCrtcIndex, kCrtcTsengVideoConfig);
-      if ((machine_.in(kCrtcData)&kTsengMemory512K) == kTsengMemory512K) geometry_.has512K = 1;
-      machine_.out(kHerculesCompatibility, kHerculesFullCompatibility);
-      machine_.out(kTsengModeControl, kTsengKeyFirst);
-      machine_.out(kTsengModeControl, kTsengKeySecond);
-      machine_.out(kTsengModeControl, kTsengKeyFirst);
-    }
+    return (machine_.in(kCrtcData)&kTsengLowNibble) == pattern;
+  };
+  auto segmentSelectKeeps = [this](uint8_t pattern) {
+    machine_.out(kTsengSegmentSelect, pattern);
+    return machine_.in(kTsengSegmentSelect) == pattern;
+  };
+
+  bool is4000 = false;
+  machine_.out(kCrtcIndex, kCrtcTsengExtendedStart);
+  const uint8_t saved = machine_.in(kCrtcData);
+  if (extendedStartKeeps(kTsengPatternA) && extendedStartKeeps(kTsengPatternB)) {
+    is4000 = true;
+    writeIndexed(kCrtcIndex, kCrtcTsengExtendedStart, saved);
+    machine_.out(kCrtcIndex, kCrtcTsengVideoConfig);
+    if ((machine_.in(kCrtcData)&kTsengMemory512K) == kTsengMemory512K) geometry_.has512K = 1;
+    machine_.out(kHerculesCompatibility, kHerculesFullCompatibility);
+    machine_.out(kTsengModeControl, kTsengKeyFirst);
+    machine_.out(kTsengModeControl, kTsengKeySecond);
+    machine_.out(kTsengModeControl, kTsengKeyFirst);
   }
 
-  uint8_t segment = machine_.in(kTsengSegmentSelect);
-  machine_.out(kTsengSegmentSelect, kSegmentPatternA);
-  if (machine_.in(kTsengSegmentSelect) != kSegmentPatternA) return 0;
-  machine_.out(kTsengSegmentSelect, kSegmentPatternB);
-  if (machine_.in(kTsengSegmentSelect) != kSegmentPatternB) return 0;
+  const uint8_t segment = machine_.in(kTsengSegmentSelect);
+  if (!segmentSelectKeeps(kSegmentPatternA) || !segmentSelectKeeps(kSegmentPatternB)) return std::nullopt;
   machine_.out(kTsengSegmentSelect, segment);
-  if (candidate != adapterCode(AdapterType::Tseng4000)) candidate = adapterCode(AdapterType::Tseng3000);
   geometry_.has512K = 1;
-  return candidate;
+  return is4000 ? AdapterType::Tseng4000 : AdapterType::Tseng3000;
+}
+
+// Version A reads back the enable value, version B one more.
+std::optional<AdapterType> Display::probeAhead() {
+  writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
+  const uint8_t version = machine_.in(kGraphicsData);
+  if (version != kAheadEnable && version != kAheadVersionB) return std::nullopt;
+  geometry_.has512K = 1;
+  return version == kAheadVersionB ? AdapterType::AheadB : AdapterType::AheadA;
+}
+
+std::optional<AdapterType> Display::probeOak() {
+  if ((machine_.in(kOakIndex)&kOakIdMask) != kOakId) return std::nullopt;
+  machine_.out(kOakIndex, kOakMemory);
+  if (machine_.in(kOakData)&kOakMemory512K) geometry_.has512K = 1;
+  return AdapterType::Oak;
 }
 
 // The Cirrus chip on the Vega opens its extensions to its ID and closes them
@@ -244,9 +242,9 @@ bool Display::probeCirrus() {
   return result;
 }
 
-void Display::selectParadiseBank(uint8_t bank) {
+void Display::writeParadiseBank(uint8_t value) {
   machine_.out(kGraphicsIndex, kGcParadiseBank);
-  machine_.out(kGraphicsData, bank);
+  machine_.out(kGraphicsData, value);
 }
 
 // Whether two values of the Paradise bank register reach different words of
@@ -256,7 +254,7 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
   auto text = [this] { return machine_.peekWord(kTextSegment, 0); };
   auto setText = [this](uint16_t word) { machine_.pokeWord(kTextSegment, 0, word); };
 
-  selectParadiseBank(bankA);
+  writeParadiseBank(bankA);
   uint16_t x = text();
   setText(x ^ kTestPattern);
   if (text() != (x ^ kTestPattern)) {
@@ -264,12 +262,12 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
     return false;
   }
 
-  selectParadiseBank(bankB);
+  writeParadiseBank(bankB);
   uint16_t y = text();
   setText(y ^ kTestPattern);
   if (text() != (y ^ kTestPattern)) {
     setText(y);
-    selectParadiseBank(bankA);
+    writeParadiseBank(bankA);
     setText(x);
     return false;
   }
@@ -277,7 +275,7 @@ bool Display::probeBankMemory(uint8_t bankA, uint8_t bankB) {
   // bankB shows what was written through bankA only if both reach one word.
   uint16_t z = text();
   setText(y);
-  selectParadiseBank(bankA);
+  writeParadiseBank(bankA);
   setText(x);
   return z != x;
 }

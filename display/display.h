@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "display/adapter_type.h"
 #include "pc/dos_machine.h"
@@ -83,13 +84,23 @@ class Display {
   static constexpr uint32_t kNoBankYet = 255;
   static constexpr uint32_t kWindowBytes = 64 * 1024;
 
-  // Detection.
+  // Detection: each probe returns its chip when the card answers as that
+  // chip does, and may set has512K.
+  std::optional<AdapterType> probeVesa();
+  std::optional<AdapterType> probeAti();
+  std::optional<AdapterType> probeEverex();
+  std::optional<AdapterType> probeTrident();
+  std::optional<AdapterType> probeVega();
+  std::optional<AdapterType> probeVideo7();
+  std::optional<AdapterType> probeParadise();
+  std::optional<AdapterType> probeChipsTech();
+  std::optional<AdapterType> probeTseng();
+  std::optional<AdapterType> probeAhead();
+  std::optional<AdapterType> probeOak();
   bool probeCirrus();
   bool probeBankMemory(uint8_t bankA, uint8_t bankB);
-  void selectParadiseBank(uint8_t bank);
   bool hasVesaSignature();
   bool romBytesAre(uint16_t offset, char first, char second);
-  int16_t probeTseng();
 
   // Mode selection.
   pc::Registers chooseMode(int16_t width, int16_t height);
@@ -102,8 +113,47 @@ class Display {
   void writePlanarPixel(int16_t x, int16_t y, uint8_t index);
   void writeBankedPixel(int16_t x, int16_t y, uint8_t index);
   void selectBank();
+  // One per chip, given the low 8 bits of currentBank; VESA takes it whole.
+  void selectTseng3000Bank(uint8_t b);
+  void selectTseng4000Bank(uint8_t b);
+  void selectAttBank(uint8_t b);
+  void selectOakBank(uint8_t b);
+  void selectVideo7Bank(uint8_t b);
+  void selectParadiseBank(uint8_t b);
+  void selectAheadABank(uint8_t b);
+  void selectAheadBBank(uint8_t b);
+  void selectChipsTechBank(uint8_t b);
+  void selectAtiBank(uint8_t b);
+  void selectEverexBank(uint8_t b);
+  void selectTridentBank(uint8_t b);
+  void selectVesaWindow(uint32_t position);
+  void writePageSelect(bool set);
 
   void writeIndexed(uint16_t port, uint8_t index, uint8_t value);
+  // PR0A, the Paradise bank register, in two byte outputs.
+  void writeParadiseBank(uint8_t value);
+
+  // A video BIOS request: AX and BX as given, every other register 0.
+  static pc::Registers biosRequest(uint16_t ax, uint16_t bx = 0) {
+    pc::Registers regs;
+    regs.ax = ax;
+    regs.bx = bx;
+    return regs;
+  }
+  // A VESA request that the BIOS answers into vbeBuffer (ES:DI), with CX.
+  static pc::Registers vbeBufferRequest(uint16_t ax, uint16_t cx = 0) {
+    pc::Registers regs = biosRequest(ax);
+    regs.cx = cx;
+    regs.es = kDataSegment;
+    regs.di = kVbeBufferOffset;
+    return regs;
+  }
+  // Interrupt 10h; returns the registers as the BIOS left them.
+  pc::Registers callBios(pc::Registers request) {
+    machine_.int10(request);
+    return request;
+  }
+  pc::Registers callBios(uint16_t ax, uint16_t bx = 0) { return callBios(biosRequest(ax, bx)); }
 
   pc::DosMachine& machine_;
   Services& services_;

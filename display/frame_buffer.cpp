@@ -2,8 +2,7 @@
 // switch of every chipset, single DAC registers and the way back to text.
 #include "display/display.h"
 
-#include <array>
-
+#include "display/bank_registers.h"
 #include "display/vga_ports.h"
 
 namespace verix {
@@ -11,34 +10,13 @@ namespace verix {
 namespace {
 
 using namespace ports;
+using namespace banks;
 
 constexpr uint16_t kSetDacRegister = 0x1010;
 constexpr uint16_t kSetTextMode = 0x0003;  // 80 x 25 colour
 constexpr uint16_t kVbeWindowControl = 0x4F05;
 constexpr uint16_t kVbeSetWindowA = 0x0000;
 constexpr uint8_t kDacComponentMask = 0x3F;
-
-// Tseng segment select values: the bank in the write (low) and read fields.
-// The 3000 sets bit 6 for 64 KB segments.
-constexpr uint8_t kTseng3000Segment64K = 0x40;
-constexpr auto kTseng3000Banks = [] {
-  std::array<uint8_t, 8> t{};
-  for (int i = 0; i < 8; ++i) t[i] = static_cast<uint8_t>(kTseng3000Segment64K | i << 3 | i);
-  return t;
-}();
-constexpr auto kTseng4000Banks = [] {
-  std::array<uint8_t, 16> t{};
-  for (int i = 0; i < 16; ++i) t[i] = static_cast<uint8_t>(i << 4 | i);
-  return t;
-}();
-static_assert(kTseng3000Banks[7] == 0x7F && kTseng4000Banks[15] == 0xFF);
-
-constexpr uint8_t lowByte(uint32_t v) { return static_cast<uint8_t>(v & 0xFF); }
-
-// Miscellaneous output with its page bit set or cleared.
-constexpr uint8_t withPageBit(uint8_t misc, bool set) {
-  return static_cast<uint8_t>((misc & ~kMiscPageBit) | (set ? kMiscPageBit : 0));
-}
 
 }  // namespace
 
@@ -69,108 +47,131 @@ void Display::selectBank() {
   const uint8_t b = lowByte(currentBank_);
   switch (static_cast<AdapterType>(geometry_.adapterType)) {
     case AdapterType::Tseng3000:
-      machine_.out(kTsengSegmentSelect, kTseng3000Banks[b & 0x07]);
-      break;
+      return selectTseng3000Bank(b);
     case AdapterType::Tseng4000:
-      machine_.out(kTsengSegmentSelect, kTseng4000Banks[b & 0x0F]);
-      break;
+      return selectTseng4000Bank(b);
     case AdapterType::AttVdc600:
-      // The same register as Paradise, in two byte outputs.
-      writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
-      machine_.out(kGraphicsIndex, kGcParadiseBank);
-      machine_.out(kGraphicsData, lowByte(b * kParadiseSteps64K));
-      break;
+      return selectAttBank(b);
     case AdapterType::Oak:
-      machine_.out(kOakData, lowByte(0x11 * (b & 0x0F)));
-      break;
-    case AdapterType::Video7: {
-      uint8_t v = b & 0x0F;
-      // Bits 2-3 go to both the write and the read bank fields of F6h.
-      uint8_t w = static_cast<uint8_t>((v & 0x0C) | (v & 0x0C) >> 2);
-      writeIndexed(kSequencerIndex, kSeqExtensionGate, kVideo7EnableExtensions);
-      writeIndexed(kSequencerIndex, kSeqVideo7BankBit0, v & 0x01);
-      writeIndexed(kSequencerIndex, kSeqVideo7Bank, w);
-      uint8_t r = machine_.in(kSequencerData);
-      writeIndexed(kSequencerIndex, kSeqVideo7Bank, static_cast<uint8_t>((r & 0xF0) | w));
-      uint8_t m = machine_.in(kMiscOutputRead);
-      machine_.out(kMiscOutputWrite, withPageBit(m, v & 0x02));
-      break;
-    }
+      return selectOakBank(b);
+    case AdapterType::Video7:
+      return selectVideo7Bank(b);
     case AdapterType::Paradise:
-      writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
-      writeIndexed(kGraphicsIndex, kGcParadiseBank, lowByte(b * kParadiseSteps64K));
-      break;
-    case AdapterType::AheadA: {
-      writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
-      uint8_t m = machine_.in(kMiscOutputRead);
-      machine_.out(kMiscOutputWrite, withPageBit(m, b & 0x01));
-      machine_.out(kGraphicsData, 0x00);
-      uint8_t r = machine_.in(kAheadBank);
-      // One word to 3CFh: 00h there, the bank bits to 3D0h.
-      machine_.outWord(kGraphicsData, indexed(0x00, static_cast<uint8_t>((r & 0xF8) | b / 2)));
-      break;
-    }
+      return selectParadiseBank(b);
+    case AdapterType::AheadA:
+      return selectAheadABank(b);
     case AdapterType::AheadB:
-      writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
-      machine_.outWord(kGraphicsData, indexed(kAheadBBankIndex, lowByte(b * 16 | b)));
-      break;
+      return selectAheadBBank(b);
     case AdapterType::ChipsTech:
-      machine_.out(kChipsData, lowByte(b * kChipsSteps64K));
-      break;
-    case AdapterType::Ati: {
-      machine_.out(kAtiIndex, kAtiBank);
-      uint8_t r = machine_.in(kAtiData);
-      writeIndexed(kAtiIndex, kAtiBank, static_cast<uint8_t>(b * 2 | (r & kAtiBankKeep)));
-      break;
-    }
-    case AdapterType::Everex: {
-      // Two bank bits only: banks 4 to 7 land on 0 to 3.
-      machine_.out(kSequencerIndex, kSeqEverexBank);
-      uint8_t r = machine_.in(kSequencerData);
-      writeIndexed(kSequencerIndex, kSeqEverexBank,
-                   static_cast<uint8_t>(b & 0x01 ? r | kEverexBankBit0 : r & ~kEverexBankBit0));
-      uint8_t m = machine_.in(kMiscOutputRead);
-      machine_.out(kMiscOutputWrite, withPageBit(m, (b & 0x02) == 0));
-      break;
-    }
-    case AdapterType::Trident: {
-      machine_.out(kGraphicsIndex, kGcTridentMisc);
-      uint8_t r = machine_.in(kGraphicsData);
-      writeIndexed(kGraphicsIndex, kGcTridentMisc, r | kTridentWindowA000);
-      // Reading the version register keeps the chip in its new mode, where
-      // 0Eh is the bank.
-      machine_.out(kSequencerIndex, kSeqTridentVersion);
-      machine_.in(kSequencerData);
-      writeIndexed(kSequencerIndex, kSeqTridentModeControl1, b ^ kTridentBankFlip);
-      break;
-    }
-    case AdapterType::Vesa: {
-      pc::Registers regs;
-      regs.ax = kVbeWindowControl;
-      regs.bx = kVbeSetWindowA;
-      regs.dx = static_cast<uint16_t>(currentBank_);
-      machine_.int10(regs);
-      break;
-    }
+      return selectChipsTechBank(b);
+    case AdapterType::Ati:
+      return selectAtiBank(b);
+    case AdapterType::Everex:
+      return selectEverexBank(b);
+    case AdapterType::Trident:
+      return selectTridentBank(b);
+    case AdapterType::Vesa:
+      return selectVesaWindow(currentBank_);
     default:
-      break;
+      return;
   }
 }
 
+void Display::selectTseng3000Bank(uint8_t b) {
+  machine_.out(kTsengSegmentSelect, Tseng3000SegmentSelect::bothBanks(b));
+}
+
+void Display::selectTseng4000Bank(uint8_t b) {
+  machine_.out(kTsengSegmentSelect, SplitBanks::bothBanks(b & SplitBanks::kBankMask));
+}
+
+// The Paradise register, in two byte outputs.
+void Display::selectAttBank(uint8_t b) {
+  writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
+  writeParadiseBank(ParadiseBank::pr0a(b));
+}
+
+void Display::selectOakBank(uint8_t b) { machine_.out(kOakData, SplitBanks::bothBanks(b & SplitBanks::kBankMask)); }
+
+void Display::selectVideo7Bank(uint8_t b) {
+  const Video7Bank bank(b);
+  writeIndexed(kSequencerIndex, kSeqExtensionGate, kVideo7EnableExtensions);
+  writeIndexed(kSequencerIndex, kSeqVideo7BankBit0, bank.sequencerF9());
+  writeIndexed(kSequencerIndex, kSeqVideo7Bank, bank.sequencerF6());
+  const uint8_t f6 = machine_.in(kSequencerData);
+  writeIndexed(kSequencerIndex, kSeqVideo7Bank, bank.sequencerF6(f6));
+  writePageSelect(bank.page());
+}
+
+void Display::selectParadiseBank(uint8_t b) {
+  writeIndexed(kGraphicsIndex, kGcParadiseLock, kParadiseUnlock);
+  writeIndexed(kGraphicsIndex, kGcParadiseBank, ParadiseBank::pr0a(b));
+}
+
+void Display::selectAheadABank(uint8_t b) {
+  const AheadABank bank(b);
+  writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
+  writePageSelect(bank.page());
+  machine_.out(kGraphicsData, 0x00);
+  const uint8_t port3D0 = machine_.in(kAheadBank);
+  // One word to 3CFh: 00h there, the bank bits to 3D0h.
+  machine_.outWord(kGraphicsData, indexed(0x00, bank.port3D0(port3D0)));
+}
+
+void Display::selectAheadBBank(uint8_t b) {
+  writeIndexed(kGraphicsIndex, kGcAheadEnable, kAheadEnable);
+  machine_.outWord(kGraphicsData, indexed(kAheadBBankIndex, SplitBanks::bothBanks(b)));
+}
+
+void Display::selectChipsTechBank(uint8_t b) { machine_.out(kChipsData, ChipsBank::register10h(b)); }
+
+void Display::selectAtiBank(uint8_t b) {
+  machine_.out(kAtiIndex, kAtiBank);
+  const uint8_t b2 = machine_.in(kAtiData);
+  writeIndexed(kAtiIndex, kAtiBank, AtiBank::registerB2h(b, b2));
+}
+
+void Display::selectEverexBank(uint8_t b) {
+  const EverexBank bank(b);
+  machine_.out(kSequencerIndex, kSeqEverexBank);
+  const uint8_t sequencer08 = machine_.in(kSequencerData);
+  writeIndexed(kSequencerIndex, kSeqEverexBank, bank.sequencer08(sequencer08));
+  writePageSelect(bank.page());
+}
+
+void Display::selectTridentBank(uint8_t b) {
+  machine_.out(kGraphicsIndex, kGcTridentMisc);
+  const uint8_t graphics06 = machine_.in(kGraphicsData);
+  writeIndexed(kGraphicsIndex, kGcTridentMisc, TridentBank::graphics06h(graphics06));
+  // Reading the version register keeps the chip in its new mode, where 0Eh
+  // is the bank.
+  machine_.out(kSequencerIndex, kSeqTridentVersion);
+  machine_.in(kSequencerData);
+  writeIndexed(kSequencerIndex, kSeqTridentModeControl1, TridentBank::sequencer0Eh(b));
+}
+
+// The page select bit of the miscellaneous output, the rest as it reads.
+void Display::writePageSelect(bool set) {
+  const MiscOutput misc{machine_.in(kMiscOutputRead)};
+  machine_.out(kMiscOutputWrite, misc.withPage(set));
+}
+
+void Display::selectVesaWindow(uint32_t position) {
+  pc::Registers regs = biosRequest(kVbeWindowControl, kVbeSetWindowA);
+  regs.dx = static_cast<uint16_t>(position);
+  callBios(regs);
+}
+
 void Display::setDacColor(int16_t index, int16_t red, int16_t green, int16_t blue) {
-  pc::Registers regs;
-  regs.ax = kSetDacRegister;
-  regs.bx = static_cast<uint16_t>(index);
+  pc::Registers regs = biosRequest(kSetDacRegister, static_cast<uint16_t>(index));
   regs.setDh(red & kDacComponentMask);
   regs.setCh(green & kDacComponentMask);
   regs.setCl(blue & kDacComponentMask);
-  machine_.int10(regs);
+  callBios(regs);
 }
 
 void Display::restoreTextMode() {
-  pc::Registers regs;
-  regs.ax = kSetTextMode;
-  machine_.int10(regs);
+  callBios(kSetTextMode);
   inGraphicsMode_ = false;
 }
 

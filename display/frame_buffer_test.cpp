@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,203 @@ TEST(FrameBuffer, DacComponentsKeepSixBits) {
   EXPECT_EQ(screen.rgb[at], 0);        // 64 -> 0
   EXPECT_EQ(screen.rgb[at + 1], 4);    // 65 -> 1, shown as 1 x 255 / 63
   EXPECT_EQ(screen.rgb[at + 2], 255);  // 127 -> 3Fh
+}
+
+std::string printed(const char* format, auto... args) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+std::string describeIn(uint16_t port, uint8_t value) { return printed("in %03Xh -> %02Xh", port, value); }
+std::string describeOut(uint16_t port, uint8_t value) { return printed("out %03Xh <- %02Xh", port, value); }
+std::string describeBios(const pc::Registers& r) {
+  return printed("int 10h AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X ES=%04X", r.ax, r.bx, r.cx, r.dx, r.si, r.di,
+                 r.es);
+}
+
+// One port access or BIOS call, as the card was asked for it.
+struct Access {
+  std::string step;  // what the test compares: "out 3C4h <- 06h"
+  uint8_t read = 0;  // the byte an input returned
+};
+
+std::vector<std::string> stepsOf(const std::vector<Access>& made) {
+  std::vector<std::string> steps;
+  for (const Access& access : made) steps.push_back(access.step);
+  return steps;
+}
+
+// A real card that writes down every port access and BIOS call.
+class RecordingCard : public pc::VideoCard {
+ public:
+  RecordingCard(std::unique_ptr<pc::VideoCard> card, std::vector<Access>& made) : card_(std::move(card)), made_(made) {}
+
+  uint8_t in(uint16_t port) override {
+    const uint8_t value = card_->in(port);
+    made_.push_back({describeIn(port, value), value});
+    return value;
+  }
+  void out(uint16_t port, uint8_t value) override {
+    made_.push_back({describeOut(port, value)});
+    card_->out(port, value);
+  }
+  void int10(pc::Registers& regs, pc::MemoryBus& memory) override {
+    made_.push_back({describeBios(regs)});
+    card_->int10(regs, memory);
+  }
+  uint8_t readMemory(uint32_t physical) override { return card_->readMemory(physical); }
+  void writeMemory(uint32_t physical, uint8_t value) override { card_->writeMemory(physical, value); }
+  bool inGraphicsMode() const override { return card_->inGraphicsMode(); }
+  pc::Screenshot screenshot() const override { return card_->screenshot(); }
+  const std::vector<pc::BankSwitch>& bankSwitches() const override { return card_->bankSwitches(); }
+
+ private:
+  std::unique_ptr<pc::VideoCard> card_;
+  std::vector<Access>& made_;
+};
+
+// The steps a bank switch must take, in the chips' raw numbers. An input
+// takes the byte the card returned at that place in what was made, so that
+// the writes built from it can be checked too.
+class BankSteps {
+ public:
+  explicit BankSteps(const std::vector<Access>& made) : made_(made) {}
+
+  void out(uint16_t port, uint32_t value) { want_.push_back(describeOut(port, static_cast<uint8_t>(value & 0xFF))); }
+  // P[I] <- V: I to P, V to P + 1.
+  void outIndexed(uint16_t port, uint8_t index, uint32_t value) {
+    out(port, index);
+    out(static_cast<uint16_t>(port + 1), value);
+  }
+  uint8_t in(uint16_t port) {
+    const size_t at = want_.size();
+    if (at < made_.size() && made_[at].step == describeIn(port, made_[at].read)) {
+      want_.push_back(made_[at].step);
+      return made_[at].read;
+    }
+    want_.push_back(printed("in %03Xh", port));
+    return 0;
+  }
+  void vesaWindow(uint32_t position) {
+    pc::Registers regs;
+    regs.ax = 0x4F05;
+    regs.bx = 0x0000;
+    regs.dx = static_cast<uint16_t>(position);
+    want_.push_back(describeBios(regs));
+  }
+
+  const std::vector<std::string>& want() const { return want_; }
+
+ private:
+  const std::vector<Access>& made_;
+  std::vector<std::string> want_;
+};
+
+// Page bit 5 of the miscellaneous output, set or cleared in what was read.
+uint32_t page(uint8_t misc, bool set) { return set ? (misc & 0xDF) | 0x20 : misc & 0xDF; }
+
+// Every chip's bank switch, step by step, for each bank its largest mode
+// reaches: each row spells out the chip's sequence for bank b in raw
+// numbers. A second pixel in the same bank touches no port.
+TEST(FrameBuffer, BankSwitchStepsOfEveryChip) {
+  struct Row {
+    const char* card;
+    int16_t width;  // the picture, which picks the chip's mode
+    int16_t height;
+    void (*steps)(BankSteps&, uint32_t b);
+  };
+  const Row rows[] = {
+      {"tseng3000", 800, 600, [](BankSteps& s, uint32_t b) { s.out(0x3CD, 0x40 + 9 * (b & 7)); }},
+      {"tseng4000", 1024, 768, [](BankSteps& s, uint32_t b) { s.out(0x3CD, 0x11 * (b & 0x0F)); }},
+      {"att600", 640, 400,
+       [](BankSteps& s, uint32_t b) {
+         s.outIndexed(0x3CE, 0x0F, 0x05);
+         s.out(0x3CE, 0x09);
+         s.out(0x3CF, b * 16);
+       }},
+      {"oak", 640, 480, [](BankSteps& s, uint32_t b) { s.out(0x3DF, 0x11 * (b & 0x0F)); }},
+      {"video7", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         const uint32_t v = b & 0x0F, w = (v & 0x0C) | (v & 0x0C) / 4;
+         s.outIndexed(0x3C4, 0x06, 0xEA);
+         s.outIndexed(0x3C4, 0xF9, v & 1);
+         s.outIndexed(0x3C4, 0xF6, w);
+         const uint8_t r = s.in(0x3C5);
+         s.outIndexed(0x3C4, 0xF6, (r & 0xF0) | w);
+         s.out(0x3C2, page(s.in(0x3CC), v & 2));
+       }},
+      {"paradise", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.outIndexed(0x3CE, 0x0F, 0x05);
+         s.outIndexed(0x3CE, 0x09, b * 16);
+       }},
+      {"aheada", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.outIndexed(0x3CE, 0x0F, 0x20);
+         s.out(0x3C2, page(s.in(0x3CC), b & 1));
+         s.out(0x3CF, 0x00);
+         const uint8_t r = s.in(0x3D0);
+         s.outIndexed(0x3CF, 0x00, (r & 0xF8) | b / 2);
+       }},
+      {"aheadb", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.outIndexed(0x3CE, 0x0F, 0x20);
+         s.outIndexed(0x3CF, 0x0D, (b * 16) | b);
+       }},
+      {"ct", 640, 480, [](BankSteps& s, uint32_t b) { s.out(0x3D7, b * 4); }},
+      {"ati", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.out(0x1CE, 0xB2);
+         const uint8_t r = s.in(0x1CF);
+         s.outIndexed(0x1CE, 0xB2, (b * 2) | (r & 0xE1));
+       }},
+      {"everex", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.out(0x3C4, 0x08);
+         const uint8_t r = s.in(0x3C5);
+         s.outIndexed(0x3C4, 0x08, b & 1 ? r | 0x80 : r & 0x7F);
+         s.out(0x3C2, page(s.in(0x3CC), (b & 2) == 0));
+       }},
+      {"trident", 640, 480,
+       [](BankSteps& s, uint32_t b) {
+         s.out(0x3CE, 0x06);
+         const uint8_t r = s.in(0x3CF);
+         s.outIndexed(0x3CE, 0x06, r | 0x04);
+         s.out(0x3C4, 0x0B);
+         s.in(0x3C5);
+         s.outIndexed(0x3C4, 0x0E, b ^ 0x02);
+       }},
+      {"vesa", 1280, 1024, [](BankSteps& s, uint32_t b) { s.vesaWindow(b); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.card);
+    std::vector<Access> made;
+    // VESA at 4 KB steps: bank numbers past 255.
+    const pc::CardConfig config{.name = row.card, .memoryKb = pc::defaultMemoryKb(row.card), .vesaGranularityKb = 4};
+    DisplayRig rig([&](const pc::InterruptFlag& flag) -> std::unique_ptr<pc::VideoCard> {
+      return std::make_unique<RecordingCard>(pc::makeCard(config, flag), made);
+    });
+    rig.display.selectDisplayMode(row.width, row.height);
+    const int32_t width = rig.display.geometry().screenWidth;
+    const uint32_t pixels = static_cast<uint32_t>(width) * rig.display.geometry().screenHeight;
+    const uint32_t bankSize = rig.display.bankSize();
+    ASSERT_GT(pixels, bankSize);
+    for (uint32_t bank = 0; bank * bankSize < pixels; ++bank) {
+      SCOPED_TRACE("bank " + std::to_string(bank));
+      const uint32_t first = bank * bankSize, last = std::min(first + bankSize, pixels) - 1;
+      made.clear();
+      rig.display.writeScreenPixel(static_cast<int16_t>(first % width), static_cast<int16_t>(first / width), 1);
+      BankSteps steps(made);
+      row.steps(steps, bank);
+      EXPECT_EQ(stepsOf(made), steps.want());
+      if (stepsOf(made) != steps.want()) break;  // the first bank shows the fault
+
+      made.clear();
+      rig.display.writeScreenPixel(static_cast<int16_t>(last % width), static_cast<int16_t>(last / width), 1);
+      EXPECT_EQ(stepsOf(made), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace

@@ -85,13 +85,6 @@ constexpr uint16_t kChipsSetupMode = 0x001E;
 constexpr uint16_t kChipsEnable = 0x0080;
 constexpr uint16_t kChipsSetupDone = 0x000E;
 
-pc::Registers request(uint16_t ax, uint8_t bl = 0) {
-  pc::Registers regs;
-  regs.ax = ax;
-  regs.setBl(bl);
-  return regs;
-}
-
 }  // namespace
 
 void Display::selectDisplayMode(int16_t width, int16_t height) {
@@ -105,8 +98,7 @@ void Display::selectDisplayMode(int16_t width, int16_t height) {
   if (height <= 200 && width <= 320) type = adapterCode(AdapterType::StandardVga);
   geometry_.adapterType = type;
 
-  pc::Registers regs = chooseMode(width, height);
-  machine_.int10(regs);
+  callBios(chooseMode(width, height));
   inGraphicsMode_ = true;
 
   if (type == adapterCode(AdapterType::SimulatedSvga)) setUpUnchainedMode();
@@ -119,29 +111,29 @@ pc::Registers Display::chooseMode(int16_t width, int16_t height) {
   switch (static_cast<AdapterType>(g.adapterType)) {
     case AdapterType::SimulatedSvga:
       g.screenWidth = 360;
-      return request(kSetMode13h);
+      return biosRequest(kSetMode13h);
     case AdapterType::AttVdc600:
       g.screenHeight = 400;
-      return request(kAtt640x400);
+      return biosRequest(kAtt640x400);
     case AdapterType::Oak:
-      return request(kOak640x480);
+      return biosRequest(kOak640x480);
     case AdapterType::Video7:
-      return request(kVideo7SetMode, kVideo7640x480);
+      return biosRequest(kVideo7SetMode, kVideo7640x480);
     case AdapterType::Paradise:
-      return request(kParadise640x480);
+      return biosRequest(kParadise640x480);
     case AdapterType::AheadA:
     case AdapterType::AheadB:
-      return request(kAhead640x480);
+      return biosRequest(kAhead640x480);
     case AdapterType::ChipsTech:
-      if (height > 400) return request(kChips640x480);
+      if (height > 400) return biosRequest(kChips640x480);
       g.screenHeight = 400;
-      return request(kChips640x400);
+      return biosRequest(kChips640x400);
     case AdapterType::Ati:
-      return request(kAti640x480);
+      return biosRequest(kAti640x480);
     case AdapterType::Everex:
-      return request(kEverexSetMode, kEverex640x480);
+      return biosRequest(kEverexSetMode, kEverex640x480);
     case AdapterType::Trident:
-      return request(kTrident640x480);
+      return biosRequest(kTrident640x480);
     case AdapterType::Tseng3000:
     case AdapterType::Tseng4000:
       return chooseTsengMode(width, height);
@@ -150,7 +142,7 @@ pc::Registers Display::chooseMode(int16_t width, int16_t height) {
     default:
       g.screenWidth = 320;
       g.screenHeight = 200;
-      return request(kSetMode13h);
+      return biosRequest(kSetMode13h);
   }
 }
 
@@ -160,20 +152,20 @@ pc::Registers Display::chooseTsengMode(int16_t width, int16_t height) {
   bool is4000 = g.adapterType == adapterCode(AdapterType::Tseng4000);
   pc::Registers regs;
   if (height <= 350 && width <= 640) {
-    regs = request(kTseng640x350);
+    regs = biosRequest(kTseng640x350);
     g.screenHeight = 350;
   } else if (height <= 400 && width <= 640 && is4000) {
-    regs = request(kTseng640x400);
+    regs = biosRequest(kTseng640x400);
     g.screenHeight = 400;
   } else if (height <= 480 && width <= 640) {
-    regs = request(kTseng640x480);
+    regs = biosRequest(kTseng640x480);
   } else {
-    regs = request(kTseng800x600);
+    regs = biosRequest(kTseng800x600);
     g.screenWidth = 800;
     g.screenHeight = 600;
   }
   if (is4000 && (height > 600 || width > 800)) {
-    regs = request(kTseng1024x768);
+    regs = biosRequest(kTseng1024x768);
     g.screenWidth = 1024;
     g.screenHeight = 768;
   }
@@ -210,21 +202,13 @@ pc::Registers Display::chooseVesaMode(int16_t width, int16_t height) {
     g.screenHeight = step.height;
   }
 
-  pc::Registers info;
-  info.ax = kVbeModeInfo;
-  info.cx = vesaMode;
-  info.es = kDataSegment;
-  info.di = kVbeBufferOffset;
-  machine_.int10(info);
+  callBios(vbeBufferRequest(kVbeModeInfo, vesaMode));
 
   uint32_t granularityKb = machine_.peekWord(kDataSegment, kVbeBufferOffset + kVbeWinGranularity);
   granularityKb = std::clamp<uint32_t>(granularityKb, 1, kVbeMaxGranularityKb);
   bankSize_ = granularityKb * 1024;
 
-  pc::Registers set;
-  set.ax = kVbeSetMode;
-  set.bx = vesaMode;
-  return set;
+  return biosRequest(kVbeSetMode, vesaMode);
 }
 
 void Display::setUpUnchainedMode() {

@@ -1,6 +1,7 @@
 // The I/O ports and registers that the display code programs: the VGA's own
 // index/data pairs and the chipsets' extensions. Shared by detection, mode
-// selection and the frame buffer.
+// selection and the frame buffer; the fields of the bank registers are in
+// bank_registers.h.
 #pragma once
 
 #include <cstdint>
@@ -27,37 +28,30 @@ constexpr uint8_t kCrtcStartAddressHigh = 0x0C;
 constexpr uint8_t kCrtcVerticalRetraceEnd = 0x11;  // bit 7 locks CR00 to CR07
 constexpr uint8_t kCrtcProtectBit = 0x80;
 
-// Miscellaneous output bit 5 (odd/even page select): a bank bit on several
-// chips.
-constexpr uint8_t kMiscPageBit = 0x20;
-
 // --- Chipset extensions ---------------------------------------------------
 
 // Video 7 and the Cirrus chip on the Vega: sequencer 06h gates the extensions.
 constexpr uint8_t kSeqExtensionGate = 0x06;
 constexpr uint8_t kVideo7EnableExtensions = 0xEA;
 constexpr uint8_t kSeqVideo7BankBit0 = 0xF9;
-constexpr uint8_t kSeqVideo7Bank = 0xF6;  // bits 2-3 write bank, 0-1 read bank
+constexpr uint8_t kSeqVideo7Bank = 0xF6;
 constexpr uint8_t kCrtcCirrusId = 0x1F;
 
-// Everex: sequencer 08h bit 7 is bank bit 0.
+// Everex: sequencer 08h holds bank bit 0.
 constexpr uint8_t kSeqEverexBank = 0x08;
-constexpr uint8_t kEverexBankBit0 = 0x80;
 
 // Trident: reading sequencer 0Bh gives the version (and selects the chip's
-// new mode); sequencer 0Eh holds the bank, XOR 02h.
+// new mode); sequencer 0Eh holds the bank, graphics controller 06h the
+// window size.
 constexpr uint8_t kSeqTridentVersion = 0x0B;
 constexpr uint8_t kSeqTridentModeControl1 = 0x0E;
-constexpr uint8_t kTridentBankFlip = 0x02;
 constexpr uint8_t kGcTridentMisc = 0x06;
-constexpr uint8_t kTridentWindowA000 = 0x04;
 
 // Paradise and AT&T: PR0A (graphics controller 09h) counts 4 KB steps and is
 // unlocked by 05h in PR5 (0Fh).
 constexpr uint8_t kGcParadiseBank = 0x09;
 constexpr uint8_t kGcParadiseLock = 0x0F;
 constexpr uint8_t kParadiseUnlock = 0x05;
-constexpr uint8_t kParadiseSteps64K = 16;  // 64 KB / 4 KB
 
 // Ahead: graphics controller 0Fh enables the extensions; port 3D0h holds the
 // bank bits.
@@ -72,8 +66,7 @@ constexpr uint16_t kAtiIndex = 0x1CE;
 constexpr uint16_t kAtiData = kAtiIndex + 1;
 constexpr uint8_t kAtiMemory = 0xBB;  // bit 5: 512 KB
 constexpr uint8_t kAtiMemory512K = 0x20;
-constexpr uint8_t kAtiBank = 0xB2;  // bits 1-4
-constexpr uint8_t kAtiBankKeep = 0xE1;
+constexpr uint8_t kAtiBank = 0xB2;
 
 // Oak: extension index at 3DEh (011b in bits 5-7 on reads), data at 3DFh.
 constexpr uint16_t kOakIndex = 0x3DE;
@@ -100,7 +93,6 @@ constexpr uint16_t kChipsGlobalEnable = 0x0103;
 constexpr uint16_t kChipsIndex = 0x3D6;
 constexpr uint16_t kChipsData = kChipsIndex + 1;
 constexpr uint8_t kChipsBankRegister = 0x10;
-constexpr uint8_t kChipsSteps64K = 4;  // 64 KB / 16 KB
 
 // One 16-bit output that selects `index` of an index/data pair and writes
 // `value` into it.
