@@ -40,11 +40,6 @@ class RendererFeed : public PixelRenderer {
 
 Run::Run(pc::Machine& machine) : machine_(machine), services_(machine), display_(machine, services_) {}
 
-Run::~Run() {
-  closeFile(outputHandle_);
-  closeFile(inputHandle_);
-}
-
 int Run::execute(const std::vector<std::string>& arguments) {
   try {
     runSequence(arguments);
@@ -84,22 +79,22 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
 
   // Step 4: the input file.
   const char* inputName = line.inputName.c_str();
-  inputHandle_ = openInput(inputName);
-  if (inputHandle_ == -1) fatalError("Can't open %s!", inputName);
+  inputHandle_ = FileHandle(openInput(inputName));
+  if (!inputHandle_.isOpen()) fatalError("Can't open %s!", inputName);
   // Step 5.
   services_.print("\n * Processing TARGA file %s\n", inputName);
 
   // Step 6: the output file, never over the input.
   if (line.outputName) {
     const char* outputName = line.outputName->c_str();
-    if (isSameFile(inputHandle_, outputName)) fatalError("%s is the input file!", outputName);
-    outputHandle_ = openOutput(outputName);
-    if (outputHandle_ == -1) fatalError("Can't open %s!", outputName);
+    if (isSameFile(inputHandle_.get(), outputName)) fatalError("%s is the input file!", outputName);
+    outputHandle_ = FileHandle(openOutput(outputName));
+    if (!outputHandle_.isOpen()) fatalError("Can't open %s!", outputName);
     services_.print(" * Creating GIF file %s.\n", outputName);
   }
 
   // Step 7: the header.
-  TargaInput input(services_, inputHandle_);
+  TargaInput input(services_, inputHandle_.get());
   input.readTargaHeader();
 
   // Step 8: the blocks every mode allocates.
@@ -112,8 +107,8 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
   } else {
-    Quantizer quantizer(services_, tables_, inputHandle_, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
-                        PresenceMap, WorkingMap);
+    Quantizer quantizer(services_, tables_, inputHandle_.get(), input.sourceWidth(), input.sourceHeight(),
+                        input.rowBuffer(), PresenceMap, WorkingMap);
     quantizer.colorSensingPass();
     quantizer.buildCountArray();
     quantizer.imageEvaluationPass();
@@ -138,7 +133,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   // Step 15: the picture, on screen only or on screen and into the file.
   RendererFeed feed(renderer);
   if (line.outputName) {
-    GifFileSink sink(outputHandle_, *line.outputName);
+    GifFileSink sink(outputHandle_.get(), *line.outputName);
     gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, targetWidth, targetHeight, kGifBackground,
              kGifBitsPerPixel, tables_.GifColorMap.red.data(), tables_.GifColorMap.green.data(),
              tables_.GifColorMap.blue.data(),
@@ -147,8 +142,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
                return renderer.IndexRow()[x];
              });
     sink.finish();
-    closeFile(outputHandle_);
-    outputHandle_ = -1;
+    outputHandle_.close();
   } else {
     scaling.displayImage(feed);
   }
@@ -164,8 +158,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
                   tables_.paletteSize);
 
   // Step 21.
-  closeFile(inputHandle_);
-  inputHandle_ = -1;
+  inputHandle_.close();
 }
 
 }  // namespace verix

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "pc/machine.h"
+#include "support/files.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/termination.h"
@@ -16,7 +17,6 @@ namespace verix {
 class Run {
  public:
   explicit Run(pc::Machine& machine);
-  ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -35,8 +35,10 @@ class Run {
   Services services_;
   Display display_;
   SharedTables tables_;
-  int inputHandle_ = -1;
-  int outputHandle_ = -1;
+  // Whatever is still open when the run ends is closed with it, the output
+  // first.
+  FileHandle inputHandle_;
+  FileHandle outputHandle_;
 };
 
 }  // namespace verix
