@@ -135,8 +135,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (line.outputName) {
     GifFileSink sink(outputHandle_.get(), *line.outputName);
     gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, targetWidth, targetHeight, kGifBackground,
-             kGifBitsPerPixel, tables_.GifColorMap.red.data(), tables_.GifColorMap.green.data(),
-             tables_.GifColorMap.blue.data(),
+             kGifBitsPerPixel, tables_.GifColorMap,
              [&](int16_t x, int16_t y) -> int {
                if (x == 0) scaling.renderOutputRow(y, feed);
                return renderer.IndexRow()[x];
