@@ -2,6 +2,7 @@
 // the display, the picture on the screen and, with -o, in a GIF file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "support/termination.h"
 
 namespace verix {
+
+struct CommandLine;
+class Block;
+class Renderer;
+class Scaling;
+class TargaInput;
 
 class Run {
  public:
@@ -27,7 +34,20 @@ class Run {
   const SharedTables& tables() const { return tables_; }
 
  private:
+  // The run from the command line to the summary, in order; a fatal error
+  // or a key abort leaves it through the termination exception.
   void runSequence(const std::vector<std::string>& arguments);
+  // The input and, with -o, the output, which is never the input itself;
+  // each announced once it is open.
+  void openFiles(const CommandLine& line);
+  // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
+  // census, pruning and division over the whole file.
+  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  // Every output row through the renderer onto the screen and, with an
+  // output name, into the GIF file, which is closed once complete.
+  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer);
+  // The lines printed back in text mode.
+  void printSummary(const std::optional<std::string>& outputName);
   // Ends the run the way `ending` says: text mode back, the fatal banner.
   int terminate(const Termination& ending);
 
