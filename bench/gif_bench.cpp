@@ -31,19 +31,22 @@ std::vector<uint8_t> ditheredIndices() {
   return indices;
 }
 
-std::vector<int16_t> greyRamp() {
-  std::vector<int16_t> ramp(256);
-  for (int i = 0; i < 256; ++i) ramp[i] = static_cast<int16_t>(i);
+ColorTable greyRamp() {
+  ColorTable ramp;
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    const auto level = static_cast<int16_t>(i);
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = level;
+  }
   return ramp;
 }
 
 void writeToMemory(benchmark::State& state) {
   const std::vector<uint8_t> indices = ditheredIndices();
-  const std::vector<int16_t> ramp = greyRamp();
+  const ColorTable ramp = greyRamp();
   std::vector<uint8_t> file;
   for (auto _ : state) {
     file.clear();
-    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, kSide, kSide, 0, 8, ramp.data(), ramp.data(), ramp.data(),
+    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, kSide, kSide, 0, 8, ramp,
              [&indices](int16_t x, int16_t y) -> int { return indices[static_cast<size_t>(y) * kSide + x]; });
     benchmark::DoNotOptimize(file.data());
   }
@@ -53,14 +56,13 @@ void writeToMemory(benchmark::State& state) {
 
 void writeToFile(benchmark::State& state) {
   const std::vector<uint8_t> indices = ditheredIndices();
-  const std::vector<int16_t> ramp = greyRamp();
+  const ColorTable ramp = greyRamp();
   const std::string path = (std::filesystem::temp_directory_path() / "verix-gif-bench.gif").string();
   for (auto _ : state) {
     const int handle = openOutput(path.c_str());
     {
       GifFileSink sink(handle, path);
-      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, kSide, kSide, 0, 8, ramp.data(), ramp.data(),
-               ramp.data(),
+      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, kSide, kSide, 0, 8, ramp,
                [&indices](int16_t x, int16_t y) -> int { return indices[static_cast<size_t>(y) * kSide + x]; });
       sink.finish();
     }

@@ -38,12 +38,7 @@ class RendererFeed : public PixelRenderer {
 };
 }  // namespace
 
-Run::Run(pc::DosMachine& machine) : machine_(machine), services_(machine), display_(machine, services_) {}
-
-Run::~Run() {
-  closeFile(outputHandle_);
-  closeFile(inputHandle_);
-}
+Run::Run(pc::DosMachine& machine) : services_(machine), display_(machine, services_) {}
 
 int Run::execute(const std::vector<std::string>& arguments) {
   try {
@@ -74,98 +69,99 @@ int Run::terminate(const Termination& ending) {
 }
 
 void Run::runSequence(const std::vector<std::string>& arguments) {
-  // Steps 1 to 3: the command line; without arguments, the usage screen.
   const CommandLine line = readCommandLine(arguments, services_);
   if (arguments.empty()) {
     services_.print("%s", kUsageText);
     return;
   }
   tables_.DitherMode = line.DitherMode;
+  openFiles(line);
 
-  // Step 4: the input file.
-  const char* inputName = line.inputName.c_str();
-  inputHandle_ = openInput(inputName);
-  if (inputHandle_ == -1) fatalError("Can't open %s!", inputName);
-  // Step 5.
-  services_.print("\n * Processing TARGA file %s\n", inputName);
-
-  // Step 6: the output file, never over the input.
-  if (line.outputName) {
-    const char* outputName = line.outputName->c_str();
-    if (isSameFile(inputHandle_, outputName)) fatalError("%s is the input file!", outputName);
-    outputHandle_ = openOutput(outputName);
-    if (outputHandle_ == -1) fatalError("Can't open %s!", outputName);
-    services_.print(" * Creating GIF file %s.\n", outputName);
-  }
-
-  // Step 7: the header.
-  TargaInput input(services_, inputHandle_);
+  TargaInput input(services_, inputHandle_.get());
   input.readTargaHeader();
-
-  // Step 8: the blocks every mode allocates.
+  // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
   Block WorkingMap = checkedAlloc(kColorMapBytes);
-  tables_.distinctColors = kSixBitColors;
+  buildPalette(input, PresenceMap, WorkingMap);
 
-  // Step 9: the palette.
-  if (isFixedPaletteMode(tables_.DitherMode)) {
-    buildFixedPalette(tables_);
-  } else {
-    Quantizer quantizer(services_, tables_, inputHandle_, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
-                        PresenceMap, WorkingMap);
-    quantizer.colorSensingPass();
-    quantizer.buildCountArray();
-    quantizer.imageEvaluationPass();
-    quantizer.pruneCountArray();
-    quantizer.sortCountArray();
-    quantizer.divideColorSpace();
-  }
-
-  // Step 10: the output size, tested only now that the palette is built.
+  // The output size, tested only now that the palette is built.
   Scaling scaling(services_, input);
   scaling.computeTargetSize(line.targetWidth);
   const int16_t targetWidth = scaling.targetWidth();
   const int16_t targetHeight = scaling.targetHeight();
 
-  // Steps 11 to 14: display, 8-bit colour map, renderer, scaling tables.
+  // The renderer reads the screen size of the mode, and measures its errors
+  // against the 8-bit colour map.
   display_.selectDisplayMode(targetWidth, targetHeight);
   buildGifColorMap(tables_);
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
-  renderer.renderPixel(0, 0, 0, 0, 0);
+  renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
+  drawPicture(line.outputName, scaling, renderer);
 
-  // Step 15: the picture, on screen only or on screen and into the file.
-  RendererFeed feed(renderer);
-  if (line.outputName) {
-    GifFileSink sink(outputHandle_, *line.outputName);
-    gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, targetWidth, targetHeight, kGifBackground,
-             kGifBitsPerPixel, tables_.GifColorMap.red.data(), tables_.GifColorMap.green.data(),
-             tables_.GifColorMap.blue.data(),
-             [&](int16_t x, int16_t y) -> int {
-               if (x == 0) scaling.renderOutputRow(y, feed);
-               return renderer.IndexRow()[x];
-             });
-    sink.finish();
-    closeFile(outputHandle_);
-    outputHandle_ = -1;
-  } else {
-    scaling.displayImage(feed);
-  }
-
-  // Steps 16 to 18: beep, a key, text mode.
+  // The closing beep; the picture stays until a key is pressed.
   services_.beep();
   services_.readKey();
   display_.restoreTextMode();
+  printSummary(line.outputName);
+  inputHandle_.close();
+}
 
-  // Steps 19 and 20: the summary.
-  if (line.outputName) services_.print(" * Created GIF file %s.\n", line.outputName->c_str());
+void Run::openFiles(const CommandLine& line) {
+  const char* inputName = line.inputName.c_str();
+  inputHandle_ = FileHandle(openInput(inputName));
+  if (!inputHandle_.isOpen()) fatalError("Can't open %s!", inputName);
+  services_.print("\n * Processing TARGA file %s\n", inputName);
+
+  if (!line.outputName) return;
+  const char* outputName = line.outputName->c_str();
+  if (isSameFile(inputHandle_.get(), outputName)) fatalError("%s is the input file!", outputName);
+  outputHandle_ = FileHandle(openOutput(outputName));
+  if (!outputHandle_.isOpen()) fatalError("Can't open %s!", outputName);
+  services_.print(" * Creating GIF file %s.\n", outputName);
+}
+
+void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
+  // The fixed palettes report every colour of 6 bits a channel; the census
+  // replaces this with the colours it found.
+  tables_.distinctColors = kSixBitColors;
+  if (isFixedPaletteMode(tables_.DitherMode)) {
+    buildFixedPalette(tables_);
+    return;
+  }
+  Quantizer quantizer(services_, tables_, inputHandle_.get(), input.sourceWidth(), input.sourceHeight(),
+                      input.rowBuffer(), PresenceMap, WorkingMap);
+  quantizer.colorSensingPass();
+  quantizer.buildCountArray();
+  quantizer.imageEvaluationPass();
+  quantizer.pruneCountArray();
+  quantizer.sortCountArray();
+  quantizer.divideColorSpace();
+}
+
+void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer) {
+  RendererFeed feed(renderer);
+  if (!outputName) {
+    scaling.displayImage(feed);
+    return;
+  }
+  // Each row is rendered, and drawn, when the writer asks for its first pixel.
+  GifFileSink sink(outputHandle_.get(), *outputName);
+  gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, scaling.targetWidth(), scaling.targetHeight(),
+           kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
+           [&](int16_t x, int16_t y) -> int {
+             if (x == 0) scaling.renderOutputRow(y, feed);
+             return renderer.IndexRow()[x];
+           });
+  sink.finish();
+  outputHandle_.close();
+}
+
+void Run::printSummary(const std::optional<std::string>& outputName) {
+  if (outputName) services_.print(" * Created GIF file %s.\n", outputName->c_str());
   services_.print("\n\n * Reduced %ld colors to %d colors.\n", static_cast<long>(tables_.distinctColors),
                   tables_.paletteSize);
-
-  // Step 21.
-  closeFile(inputHandle_);
-  inputHandle_ = -1;
 }
 
 }  // namespace verix

@@ -2,21 +2,28 @@
 // the display, the picture on the screen and, with -o, in a GIF file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "pc/dos_machine.h"
+#include "support/files.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/termination.h"
 
 namespace verix {
 
+struct CommandLine;
+class Block;
+class Renderer;
+class Scaling;
+class TargaInput;
+
 class Run {
  public:
   explicit Run(pc::DosMachine& machine);
-  ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -24,19 +31,31 @@ class Run {
   // end, the usage screen and a key abort; 1 for a fatal error.
   int execute(const std::vector<std::string>& arguments);
 
-  const SharedTables& tables() const { return tables_; }
-
  private:
+  // The run from the command line to the summary, in order; a fatal error
+  // or a key abort leaves it through the termination exception.
   void runSequence(const std::vector<std::string>& arguments);
+  // The input and, with -o, the output, which is never the input itself;
+  // each announced once it is open.
+  void openFiles(const CommandLine& line);
+  // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
+  // census, pruning and division over the whole file.
+  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  // Every output row through the renderer onto the screen and, with an
+  // output name, into the GIF file, which is closed once complete.
+  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer);
+  // The lines printed back in text mode.
+  void printSummary(const std::optional<std::string>& outputName);
   // Ends the run the way `ending` says: text mode back, the fatal banner.
   int terminate(const Termination& ending);
 
-  pc::DosMachine& machine_;
   Services services_;
   Display display_;
   SharedTables tables_;
-  int inputHandle_ = -1;
-  int outputHandle_ = -1;
+  // Whatever is still open when the run ends is closed with it, the output
+  // first.
+  FileHandle inputHandle_;
+  FileHandle outputHandle_;
 };
 
 }  // namespace verix

@@ -5,9 +5,10 @@
 
 namespace verix {
 
+static_assert(kPaletteEntries >= 1 << 8, "a colour table has an entry for every index of 8 bits");
+
 void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight, uint8_t background,
-                         int16_t bitsPerPixel, const int16_t* red, const int16_t* green, const int16_t* blue,
-                         PixelSource source) {
+                         int16_t bitsPerPixel, const ColorTable& colorTable, PixelSource source) {
   assert(imageWidth >= 0 && imageHeight >= 0 && "no negative sizes");
   assert(bitsPerPixel >= 1 && bitsPerPixel <= 8 && "at most 256 colours");
   byteSink = &sink;
@@ -28,9 +29,9 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
   sink(0);  // reserved
   const int entries = 1 << bitsPerPixel;
   for (int i = 0; i < entries; ++i) {
-    sink(static_cast<uint8_t>(red[i]));
-    sink(static_cast<uint8_t>(green[i]));
-    sink(static_cast<uint8_t>(blue[i]));
+    sink(static_cast<uint8_t>(colorTable.red[i]));
+    sink(static_cast<uint8_t>(colorTable.green[i]));
+    sink(static_cast<uint8_t>(colorTable.blue[i]));
   }
 
   sink(kImageSeparator);
@@ -72,9 +73,9 @@ void GifWriter::advancePosition() {
 }
 
 void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-              const int16_t* red, const int16_t* green, const int16_t* blue, PixelSource pixelSource) {
+              const ColorTable& colorTable, PixelSource pixelSource) {
   GifWriter writer;
-  writer.gifWrite(byteSink, width, height, background, bitsPerPixel, red, green, blue, pixelSource);
+  writer.gifWrite(byteSink, width, height, background, bitsPerPixel, colorTable, pixelSource);
 }
 
 }  // namespace verix

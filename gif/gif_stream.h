@@ -7,6 +7,7 @@
 
 #include "gif/function_ref.h"
 #include "gif/lzw_encoder.h"
+#include "support/shared_tables.h"
 
 namespace verix {
 
@@ -50,12 +51,12 @@ class GifWriter {
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
-  // Writes the whole file. `red`, `green` and `blue` hold at least
-  // 1 << bitsPerPixel entries each; their low bytes are the colour table.
-  // The pixel source is asked for width x height pixels and no more.
+  // Writes the whole file. The low bytes of the first 1 << bitsPerPixel
+  // entries of `colorTable` are the file's colour table. The pixel source
+  // is asked for width x height pixels and no more.
   // REQUIRES: width >= 0, height >= 0, 1 <= bitsPerPixel <= 8.
   void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-                const int16_t* red, const int16_t* green, const int16_t* blue, PixelSource pixelSource);
+                const ColorTable& colorTable, PixelSource pixelSource);
 
  private:
   void emitWord(int16_t value);
@@ -76,6 +77,6 @@ class GifWriter {
 
 // One file with a writer of its own.
 void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-              const int16_t* red, const int16_t* green, const int16_t* blue, PixelSource pixelSource);
+              const ColorTable& colorTable, PixelSource pixelSource);
 
 }  // namespace verix

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -19,12 +18,6 @@ namespace verix {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct ColorMap {
-  std::array<int16_t, 256> red{};
-  std::array<int16_t, 256> green{};
-  std::array<int16_t, 256> blue{};
-};
 
 // A picture of palette indices, row by row from the top.
 struct Picture {
@@ -43,10 +36,9 @@ Picture randomPicture(int16_t width, int16_t height, int values, uint32_t seed) 
   return picture;
 }
 
-Bytes writeGif(const Picture& picture, const ColorMap& colors, int16_t bitsPerPixel = 8) {
+Bytes writeGif(const Picture& picture, const ColorTable& colors, int16_t bitsPerPixel = 8) {
   Bytes file;
-  gifWrite([&file](uint8_t byte) { file.push_back(byte); }, picture.width, picture.height, 0, bitsPerPixel,
-           colors.red.data(), colors.green.data(), colors.blue.data(),
+  gifWrite([&file](uint8_t byte) { file.push_back(byte); }, picture.width, picture.height, 0, bitsPerPixel, colors,
            [&picture](int16_t x, int16_t y) -> int { return picture.at(x, y); });
   return file;
 }
@@ -56,7 +48,7 @@ Bytes slice(const Bytes& bytes, size_t from, size_t count) {
 }
 
 TEST(GifStreamTest, OnePixelFileHasEveryFieldInPlace) {
-  ColorMap colors;
+  ColorTable colors;
   // Three entries in use; the table behind them stays 0.
   colors.red[0] = 255, colors.green[0] = 0, colors.blue[0] = 4;
   colors.red[1] = 8, colors.green[1] = 129, colors.blue[1] = 255;
@@ -74,7 +66,7 @@ TEST(GifStreamTest, OnePixelFileHasEveryFieldInPlace) {
 
 TEST(GifStreamTest, SizesAreWordsLowByteFirst) {
   const Picture picture = randomPicture(300, 2, 256, 7);  // 300 = 012Ch
-  const Bytes file = writeGif(picture, ColorMap{});
+  const Bytes file = writeGif(picture, ColorTable{});
   EXPECT_EQ(slice(file, 6, 4), (Bytes{0x2C, 0x01, 0x02, 0x00}));
   EXPECT_EQ(slice(file, 786, 4), (Bytes{0x2C, 0x01, 0x02, 0x00}));
 }
@@ -89,7 +81,7 @@ TEST(GifStreamTest, NarrowPixelsShrinkTheTableAndTheFlags) {
   const Case cases[] = {{1, 0x80, 2}, {2, 0x91, 2}, {4, 0xB3, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE("bits per pixel " + std::to_string(c.bitsPerPixel));
-    const Bytes file = writeGif(Picture{1, 1, {1}}, ColorMap{}, c.bitsPerPixel);
+    const Bytes file = writeGif(Picture{1, 1, {1}}, ColorTable{}, c.bitsPerPixel);
     const size_t table = 3u << c.bitsPerPixel;
     ASSERT_GT(file.size(), 13 + table + 11);
     EXPECT_EQ(file[10], c.flags);
@@ -107,10 +99,9 @@ TEST(GifStreamTest, AsksForEveryPixelOnceInRowOrderThenStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<std::pair<int, int>> asked;
-    ColorMap colors;
+    ColorTable colors;
     Bytes file;
-    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, c.width, c.height, 0, 8, colors.red.data(),
-             colors.green.data(), colors.blue.data(),
+    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, c.width, c.height, 0, 8, colors,
              [&asked](int16_t x, int16_t y) -> int {
                asked.emplace_back(x, y);
                return 0;
@@ -158,7 +149,7 @@ TEST(GifStreamTest, GiflibDecodesTheIndicesThatWentIn) {
       {"200x150 at 1 bit", randomPicture(200, 150, 2, 15), 1},
       {"120x90 at 4 bits", randomPicture(120, 90, 16, 16), 4},
   };
-  ColorMap colors;
+  ColorTable colors;
   for (int i = 0; i < 256; ++i) {
     colors.red[i] = static_cast<int16_t>(i);
     colors.green[i] = static_cast<int16_t>(255 - i);

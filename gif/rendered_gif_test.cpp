@@ -75,8 +75,7 @@ TEST(RenderedGifTest, EveryPixelDecodesToTheIndexTheRendererRecorded) {
     std::vector<uint8_t> recorded;
     {
       GifFileSink sink(handle, path);
-      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, c.width, c.height, 0, 8, tables.GifColorMap.red.data(),
-               tables.GifColorMap.green.data(), tables.GifColorMap.blue.data(),
+      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, c.width, c.height, 0, 8, tables.GifColorMap,
                [&](int16_t x, int16_t y) -> int {
                  if (x == 0) {
                    for (int16_t i = 0; i < c.width; ++i) {

@@ -30,6 +30,14 @@ void closeFile(int handle) {
   if (handle >= 0) ::close(handle);
 }
 
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
 bool isSameFile(int handle, const char* path) {
   struct stat open {
   }, named{};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace verix {
@@ -15,6 +16,29 @@ int openInput(const char* path);
 // new file). A handle, or -1.
 int openOutput(const char* path);
 void closeFile(int handle);
+
+// An open file that closes itself when its owner goes. Move-only: exactly
+// one owner closes a descriptor. -1 when none is open.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  // Takes over `handle`, as openInput or openOutput gave it (-1 included).
+  explicit FileHandle(int handle) : handle_(handle) {}
+  ~FileHandle() { close(); }
+  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // The descriptor, still owned here; -1 when none is open.
+  int get() const { return handle_; }
+  bool isOpen() const { return handle_ >= 0; }
+  // Closes the file now; nothing when none is open.
+  void close() { closeFile(std::exchange(handle_, -1)); }
+
+ private:
+  int handle_ = -1;
+};
 
 // Whether `path` names the very file open on `handle` (same device and
 // inode), through whatever link or spelling.

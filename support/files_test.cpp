@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -60,6 +61,40 @@ TEST(FilesTest, SameFileMeansSameDeviceAndInode) {
   EXPECT_FALSE(isSameFile(handle, dir.file("b.tga").c_str()));  // same bytes, another file
   EXPECT_FALSE(isSameFile(handle, dir.file("new.gif").c_str()));
   closeFile(handle);
+}
+
+bool isOpenDescriptor(int handle) { return fcntl(handle, F_GETFD) != -1; }
+
+TEST(FilesTest, FileHandleClosesWhatItOwnsExactlyOnce) {
+  testing::TempDir dir;
+  testing::writeFile(dir.file("a"), {1});
+  testing::writeFile(dir.file("b"), {2});
+  const int a = openInput(dir.file("a").c_str());
+  const int b = openInput(dir.file("b").c_str());
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  {
+    FileHandle first(a);
+    FileHandle moved(std::move(first));
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_EQ(moved.get(), a);
+    first = FileHandle(b);  // held nothing: closes nothing
+    EXPECT_TRUE(isOpenDescriptor(a));
+    moved = std::move(first);  // lets a go, takes b
+    EXPECT_FALSE(isOpenDescriptor(a));
+    EXPECT_EQ(moved.get(), b);
+    EXPECT_TRUE(isOpenDescriptor(b));
+  }
+  EXPECT_FALSE(isOpenDescriptor(b)) << "closed when its owner went";
+
+  FileHandle output(openOutput(dir.file("c").c_str()));
+  const int c = output.get();
+  ASSERT_TRUE(output.isOpen());
+  output.close();
+  EXPECT_FALSE(output.isOpen());
+  EXPECT_FALSE(isOpenDescriptor(c));
+  output.close();  // a second close is harmless
+  EXPECT_FALSE(FileHandle(openInput(dir.file("missing").c_str())).isOpen());
 }
 
 TEST(FilesTest, BufferedOutputReportsAFailedWrite) {
