@@ -30,6 +30,18 @@ const char* const kUsageText =
     " -x# - Scale image to # pixels across.\n"
     "\n";
 
+std::string_view titleLine() {
+  const std::string_view usage = kUsageText;
+  return usage.substr(0, usage.find('\n', 1) + 1);
+}
+
+InfoRequest infoRequest(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return InfoRequest::kNone;
+  if (arguments.front() == "--help") return InfoRequest::kUsage;
+  if (arguments.front() == "--version") return InfoRequest::kTitle;
+  return InfoRequest::kNone;
+}
+
 int16_t readNumber(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/services.h"
@@ -35,5 +36,12 @@ int16_t readNumber(const std::string& text);
 
 // The screen printed when the program is started without arguments.
 extern const char* const kUsageText;
+// The usage screen's title line, with the blank line before it.
+std::string_view titleLine();
+
+// What a first argument of "--help" or "--version" asks for instead of a
+// run; anywhere else they are options like any other.
+enum class InfoRequest { kNone, kUsage, kTitle };
+InfoRequest infoRequest(const std::vector<std::string>& arguments);
 
 }  // namespace verix

@@ -69,6 +69,16 @@ int Run::terminate(const Termination& ending) {
 }
 
 void Run::runSequence(const std::vector<std::string>& arguments) {
+  switch (infoRequest(arguments)) {
+    case InfoRequest::kUsage:
+      services_.print("%s", kUsageText);
+      return;
+    case InfoRequest::kTitle:
+      services_.print("%.*s", static_cast<int>(titleLine().size()), titleLine().data());
+      return;
+    case InfoRequest::kNone:
+      break;
+  }
   const CommandLine line = readCommandLine(arguments, services_);
   if (arguments.empty()) {
     services_.print("%s", kUsageText);

@@ -15,32 +15,58 @@ using testing::runProgram;
 
 const std::string kVerix = VERIX_BINARY;
 
+const std::string kUsage =
+    "\n"
+    "VERIX 1.0 (Apr 06 1992) - 256 color TARGA viewer and GIF converter\n"
+    "\n"
+    "Verix displays TARGA 24-bit uncompressed images on 256 color VGA cards.\n"
+    "It also can convert the image into a GIF file.\n"
+    "\n"
+    "Usage:\n"
+    "\n"
+    " VERIX infile [-o<output>] [-d<see below>] [-x<sizeto>]\n"
+    "\n"
+    " -d0 - 256 color palette, best fit, no dithering\n"
+    " -d1 - 256 color palette, best fit, dither orphans\n"
+    " -d2 - 256 color palette, best fit, dither all\n"
+    " -d3 - 256 color palette, 8r8g4b, dither\n"
+    " -d4 -  16 color palette, RGBI, dither for EGA\n"
+    " -d5 -  16 color palette, Windows, dither for Windows\n"
+    " -d6 -   8 color palette, RGB, dither for EGA\n"
+    " -d7 -   2 color palette, Monochrome, dither, weighting: R3,G4,B2\n"
+    "\n"
+    " -x# - Scale image to # pixels across.\n"
+    "\n";
+
 TEST(CommandLineRunTest, NoArgumentsPrintTheUsageScreen) {
-  const std::string usage =
-      "\n"
-      "VERIX 1.0 (Apr 06 1992) - 256 color TARGA viewer and GIF converter\n"
-      "\n"
-      "Verix displays TARGA 24-bit uncompressed images on 256 color VGA cards.\n"
-      "It also can convert the image into a GIF file.\n"
-      "\n"
-      "Usage:\n"
-      "\n"
-      " VERIX infile [-o<output>] [-d<see below>] [-x<sizeto>]\n"
-      "\n"
-      " -d0 - 256 color palette, best fit, no dithering\n"
-      " -d1 - 256 color palette, best fit, dither orphans\n"
-      " -d2 - 256 color palette, best fit, dither all\n"
-      " -d3 - 256 color palette, 8r8g4b, dither\n"
-      " -d4 -  16 color palette, RGBI, dither for EGA\n"
-      " -d5 -  16 color palette, Windows, dither for Windows\n"
-      " -d6 -   8 color palette, RGB, dither for EGA\n"
-      " -d7 -   2 color palette, Monochrome, dither, weighting: R3,G4,B2\n"
-      "\n"
-      " -x# - Scale image to # pixels across.\n"
-      "\n";
   auto result = runProgram(kVerix, {});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, usage);
+  EXPECT_EQ(result.output, kUsage);
+}
+
+TEST(CommandLineRunTest, HelpAndVersionFirstAnswerAtOnceElsewhereAreOptions) {
+  testing::TempDir dir;
+  const std::string missing = dir.file("missing.tga");
+  const std::string title = "\nVERIX 1.0 (Apr 06 1992) - 256 color TARGA viewer and GIF converter\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"--help"}, 0, kUsage},
+      {{"--version"}, 0, title},
+      {{"--help", missing, "-d3"}, 0, kUsage},
+      {{"--version", "--help"}, 0, title},
+      // Not first: an option letter the program does not use.
+      {{missing, "--help"}, 1, "  Input " + missing + "\n" + fatalBanner("Can't open " + missing + "!")},
+      {{"-d4", "--version"}, 1, "  Dither 4\n" + fatalBanner("Can't open -d4!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " ... (" + std::to_string(c.arguments.size()) + " arguments)");
+    auto result = runProgram(kVerix, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output, c.output);
+  }
 }
 
 TEST(CommandLineRunTest, EchoesComeOutInOrderBeforeTheOpen) {
