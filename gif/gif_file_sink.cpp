@@ -7,6 +7,10 @@ namespace verix {
 GifFileSink::~GifFileSink() { (void)output_.flush(); }
 
 void GifFileSink::byteSink(uint8_t byte) {
+  if (!begun_) {
+    begun_ = true;
+    if (!truncateOutput(handle_)) writeFailed();
+  }
   if (!output_.put(byte)) writeFailed();
 }
 

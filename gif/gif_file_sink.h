@@ -15,14 +15,16 @@ class GifFileSink {
  public:
   // `handle` is the open output file, still owned by the caller;
   // `outputName` names it in the fatal message.
-  GifFileSink(int handle, std::string outputName) : output_(handle), outputName_(std::move(outputName)) {}
+  GifFileSink(int handle, std::string outputName)
+      : handle_(handle), output_(handle), outputName_(std::move(outputName)) {}
   // Flushes what is still buffered, so the bytes handed over before a key
   // abort or a fatal error reach the file; a failure is ignored here.
   ~GifFileSink();
   GifFileSink(const GifFileSink&) = delete;
   GifFileSink& operator=(const GifFileSink&) = delete;
 
-  // A failed write ends the run with "Can't write %s!".
+  // The first byte empties an existing file first. A failed write ends the
+  // run with "Can't write %s!".
   void byteSink(uint8_t byte);
   // Writes out the rest; call once the file is complete. A failed write
   // ends the run with "Can't write %s!".
@@ -31,6 +33,8 @@ class GifFileSink {
  private:
   [[noreturn]] void writeFailed() const;
 
+  int handle_;
+  bool begun_ = false;
   BufferedOutput output_;
   std::string outputName_;
 };

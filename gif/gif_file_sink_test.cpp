@@ -62,5 +62,28 @@ TEST(GifFileSinkTest, BytesHandedOverReachTheFileEvenWithoutFinish) {
   }
 }
 
+TEST(GifFileSinkTest, AnExistingFileIsEmptiedOnlyByTheFirstByte) {
+  testing::TempDir dir;
+  const std::string path = dir.file("old.gif");
+  const std::vector<uint8_t> old(200000, 0xEE);
+  for (int bytes : {0, 1, 10}) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes handed over");
+    testing::writeFile(path, old);
+    FileHandle handle(openOutput(path.c_str()));
+    ASSERT_TRUE(handle.isOpen());
+    {
+      GifFileSink sink(handle.get(), path);
+      for (int i = 0; i < bytes; ++i) sink.byteSink(static_cast<uint8_t>(i));
+    }
+    handle.close();
+    std::vector<uint8_t> expected = old;
+    if (bytes > 0) {
+      expected.clear();
+      for (int i = 0; i < bytes; ++i) expected.push_back(static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(testing::readFile(path), expected);
+  }
+}
+
 }  // namespace
 }  // namespace verix

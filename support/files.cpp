@@ -22,8 +22,15 @@ int openInput(const char* path) {
 }
 
 int openOutput(const char* path) {
-  int handle = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int handle = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   return handle < 0 ? -1 : handle;
+}
+
+bool truncateOutput(int handle) {
+  struct stat info {};
+  if (fstat(handle, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  return ::ftruncate(handle, 0) == 0;
 }
 
 void closeFile(int handle) {

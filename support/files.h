@@ -1,5 +1,5 @@
 // Host files, opened as the program's DOS file services opened them:
-// binary, input read-only, output created or truncated.
+// binary, input read-only, output created for writing.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,14 @@ namespace verix {
 // A handle, or -1 when the file cannot be opened. Anything that cannot be
 // read with seeks (a directory, a pipe, a device) is refused as well.
 int openInput(const char* path);
-// Creates or truncates `path` for writing (read and write permission for a
-// new file). A handle, or -1.
+// Opens `path` for writing, creating it (read and write permission) when it
+// does not exist. An existing file keeps its bytes until truncateOutput, so
+// a run that fails before its GIF begins leaves it as it was. A handle, or -1.
 int openOutput(const char* path);
+// Empties the regular file open on `handle`, which must not have been
+// written yet; a device or FIFO is left as it is. False when a regular file
+// could not be emptied.
+[[nodiscard]] bool truncateOutput(int handle);
 void closeFile(int handle);
 
 // An open file that closes itself when its owner goes. Move-only: exactly

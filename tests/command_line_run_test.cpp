@@ -141,6 +141,44 @@ TEST(CommandLineRunTest, RefusalsAfterTheInputIsOpen) {
   }
 }
 
+// The output is opened before the header is read; an existing file is only
+// emptied when the GIF begins, so a refusal before that loses nothing.
+TEST(CommandLineRunTest, ARunThatFailsBeforeTheGifLeavesAnExistingOutputAsItWas) {
+  testing::TempDir dir;
+  const std::string old = dir.file("old.gif");
+  const std::vector<uint8_t> oldBytes(5000, 0x47);
+  auto picture = [&](const std::string& name, std::vector<uint8_t> bytes) {
+    testing::writeFile(dir.file(name), bytes);
+    return dir.file(name);
+  };
+  const std::string small = picture("small.tga", testing::targaFile(10, 20, [](int, int) { return testing::Rgb{}; }));
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{picture("h0.tga", testing::targaHeader(5, 0)), "-o" + old}, 1},
+      {{picture("wide.tga", testing::targaHeader(10923, 1)), "-o" + old}, 1},
+      {{small, "-x751", "-o" + old}, 1},
+      {{picture("1501.tga", testing::targaHeader(1501, 2)), "-d3", "-o" + old}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    testing::writeFile(old, oldBytes);
+    auto result = runProgram(kVerix, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(testing::readFile(old), oldBytes);
+  }
+  // A run that completes replaces the whole file, however long it was.
+  testing::writeFile(old, oldBytes);
+  auto result = runProgram(kVerix, {small, "-d3", "-o" + old});
+  EXPECT_EQ(result.status, 0);
+  const std::vector<uint8_t> gif = testing::readFile(old);
+  ASSERT_GE(gif.size(), 7u);
+  EXPECT_LT(gif.size(), oldBytes.size());
+  EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF87a");
+  EXPECT_EQ(gif.back(), ';');
+}
+
 TEST(CommandLineRunTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsTruncated) {
   testing::TempDir dir;
   const std::string input = dir.file("a.tga");
