@@ -4,7 +4,8 @@
 //
 // The expected hashes were taken from a build whose output was trusted.
 // When a change is meant to alter the GIFs, check that it does what it
-// should, then run
+// should, then run, in a build configured with VERIX_CORPUS_DIR pointing
+// at the corpus so that the photographs run too,
 //   verix_tests --gtest_filter='ConvertedPicturesTest.*'
 // and copy the new hashes from the failure messages.
 #include <gtest/gtest.h>
