@@ -103,18 +103,37 @@ TEST_F(ScalingTest, RefusesTargetsBeyondFifteenHundred) {
 }
 
 TEST_F(ScalingTest, TablesPickNearestSourcePixels) {
-  openPicture(3, 2);
-  scaling_->computeTargetSize(4);  // 3 wide shown 4 wide, 2 rows high
-  scaling_->buildScalingTables();
-  std::vector<uint16_t> columns;
-  for (int16_t x = 0; x < 4; ++x) columns.push_back(scaling_->sourceColumnOffset(x));
-  EXPECT_EQ(columns, (std::vector<uint16_t>{0, 0, 3, 6}));
-
-  openPicture(5, 4);
-  scaling_->computeTargetSize(0);  // unscaled: both tables are the identity
-  scaling_->buildScalingTables();
-  for (int16_t i = 0; i < 4; ++i) EXPECT_EQ(scaling_->sourceRow(i), i);
-  for (int16_t i = 0; i < 5; ++i) EXPECT_EQ(scaling_->sourceColumnOffset(i), 3 * i);
+  struct Case {
+    int sourceWidth, sourceHeight;
+    int16_t requested;
+    std::vector<int16_t> rows;
+    std::vector<uint16_t> columnOffsets;
+  };
+  // Worked by hand: row y is sourceHeight x y / targetHeight and column x
+  // is sourceWidth x x / targetWidth, both truncated; the offset is 3 x the
+  // column.
+  const Case cases[] = {
+      {3, 2, 4, {0, 1}, {0, 0, 3, 6}},            // 3 wide shown 4 wide, 2 rows high
+      {5, 4, 0, {0, 1, 2, 3}, {0, 3, 6, 9, 12}},  // unscaled: both tables are the identity
+      {9, 7, 5, {0, 2, 4}, {0, 3, 9, 15, 21}},    // reduced to 5 x 3: 14 / 3 is row 4, not 5
+      {10, 8, 4, {0, 2, 5}, {0, 6, 15, 21}},      // reduced to 4 x 3: 8 / 3 is row 2, not 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_tuple(c.sourceWidth, c.sourceHeight, c.requested)));
+    openPicture(c.sourceWidth, c.sourceHeight);
+    scaling_->computeTargetSize(c.requested);
+    scaling_->buildScalingTables();
+    ASSERT_EQ(scaling_->targetHeight(), static_cast<int16_t>(c.rows.size()));
+    ASSERT_EQ(scaling_->targetWidth(), static_cast<int16_t>(c.columnOffsets.size()));
+    std::vector<int16_t> rows;
+    for (int16_t y = 0; y < scaling_->targetHeight(); ++y) rows.push_back(scaling_->sourceRow(y));
+    std::vector<uint16_t> columns;
+    for (int16_t x = 0; x < scaling_->targetWidth(); ++x) columns.push_back(scaling_->sourceColumnOffset(x));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columnOffsets);
+    closeFile(handle_);
+    handle_ = -1;
+  }
 }
 
 TEST_F(ScalingTest, RowsGoOutInSerpentineOrderFromEitherFileOrder) {

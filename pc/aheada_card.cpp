@@ -13,8 +13,7 @@ constexpr uint32_t kBankUnit = 64 * 1024;
 }  // namespace
 
 AheadACard::AheadACard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "AHEAD SYSTEMS V5000");
+  writeOptionRom({{kRomNameOffset, "AHEAD SYSTEMS V5000"}});
 }
 
 std::optional<uint8_t> AheadACard::chipIn(uint16_t port) {

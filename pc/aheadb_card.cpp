@@ -7,7 +7,7 @@ constexpr uint32_t kBankUnit = 64 * 1024;
 }  // namespace
 
 AheadBCard::AheadBCard(int memoryKb, const InterruptFlag& interruptFlag) : AheadACard(memoryKb, interruptFlag) {
-  writeRom(0x80, "AHEAD SYSTEMS V5000B");
+  writeRom(kRomNameOffset, "AHEAD SYSTEMS V5000B");
 }
 
 uint32_t AheadBCard::chipWriteBase() const { return (bankRegister() & 0x0F) * kBankUnit; }

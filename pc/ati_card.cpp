@@ -12,10 +12,7 @@ constexpr uint32_t kBankUnit = 64 * 1024;
 }  // namespace
 
 AtiCard::AtiCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x31, "761295520");
-  writeRom(0x40, "31");
-  writeRom(0x80, "ATI VGA Wonder");
+  writeOptionRom({{0x31, "761295520"}, {0x40, "31"}, {kRomNameOffset, "ATI VGA Wonder"}});
   extended_[kMemorySize - kFirstExtended] = memoryKb >= 512 ? kAtLeast512Kb : 0x00;
 }
 

@@ -18,8 +18,7 @@ constexpr BankedModeSize kModes[] = {{0x78, 640, 400}, {0x79, 640, 480}};
 }  // namespace
 
 ChipsTechCard::ChipsTechCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "CHIPS AND TECHNOLOGIES 82C452");
+  writeOptionRom({{kRomNameOffset, "CHIPS AND TECHNOLOGIES 82C452"}});
 }
 
 std::optional<uint8_t> ChipsTechCard::chipIn(uint16_t port) {

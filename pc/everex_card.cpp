@@ -39,8 +39,7 @@ bool answerBoardQuery(Registers& regs, int memoryKb, uint16_t board) {
 
 EverexCard::EverexCard(int memoryKb, const InterruptFlag& interruptFlag, uint16_t board)
     : VgaCard(memoryKb, interruptFlag), board_(board) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "EVEREX VIEWPOINT VGA");
+  writeOptionRom({{kRomNameOffset, "EVEREX VIEWPOINT VGA"}});
 }
 
 std::optional<uint8_t> EverexCard::chipRegisterIn(RegisterFile file, uint8_t index) {
@@ -74,7 +73,7 @@ uint32_t EverexCard::chipWriteBase() const {
 
 EverexTridentCard::EverexTridentCard(int memoryKb, const InterruptFlag& interruptFlag, uint16_t board)
     : TridentCard(memoryKb, interruptFlag), board_(board) {
-  writeRom(0x80, "EVEREX VIEWPOINT TRIDENT VGA  ");
+  writeRom(kRomNameOffset, "EVEREX VIEWPOINT TRIDENT VGA  ");
 }
 
 bool EverexTridentCard::chipInt10(Registers& regs, MemoryBus& memory) {

@@ -17,8 +17,7 @@ uint8_t memoryCode(int memoryKb) {
 }  // namespace
 
 OakCard::OakCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "OAK TECHNOLOGY OTI-067");
+  writeOptionRom({{kRomNameOffset, "OAK TECHNOLOGY OTI-067"}});
   extended_[kMemoryRegister] = memoryCode(memoryKb);
 }
 

@@ -12,9 +12,7 @@ constexpr BankedModeSize kModes[] = {{0x5E, 640, 400}, {0x5F, 640, 480}};
 }  // namespace
 
 ParadiseCard::ParadiseCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x7D, "VGA=");
-  writeRom(0x90, "WESTERN DIGITAL PARADISE PVGA1A");
+  writeOptionRom({{0x7D, "VGA="}, {0x90, "WESTERN DIGITAL PARADISE PVGA1A"}});
 }
 
 std::optional<uint8_t> ParadiseCard::chipRegisterIn(RegisterFile file, uint8_t index) {

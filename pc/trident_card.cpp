@@ -18,8 +18,7 @@ constexpr uint32_t kBankUnit = 64 * 1024;
 }  // namespace
 
 TridentCard::TridentCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "TRIDENT MICROSYSTEMS TVGA 8900");
+  writeOptionRom({{kRomNameOffset, "TRIDENT MICROSYSTEMS TVGA 8900"}});
 }
 
 std::optional<uint8_t> TridentCard::chipRegisterIn(RegisterFile file, uint8_t index) {

@@ -12,8 +12,7 @@ constexpr BankedModeSize kModes[] = {{0x2D, 640, 350}, {0x2E, 640, 480}, {0x30, 
 }  // namespace
 
 Tseng3000Card::Tseng3000Card(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "TSENG LABS ET3000");
+  writeOptionRom({{kRomNameOffset, "TSENG LABS ET3000"}});
 }
 
 std::optional<uint8_t> Tseng3000Card::chipIn(uint16_t port) {

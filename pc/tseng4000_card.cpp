@@ -20,8 +20,7 @@ constexpr BankedModeSize kModes[] = {
 
 Tseng4000Card::Tseng4000Card(int memoryKb, const InterruptFlag& interruptFlag)
     : VgaCard(memoryKb, interruptFlag), configuration_(memoryKb >= 512 ? kConfigurationLarger : kConfiguration256Kb) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "TSENG LABS ET4000");
+  writeOptionRom({{kRomNameOffset, "TSENG LABS ET4000"}});
 }
 
 std::optional<uint8_t> Tseng4000Card::chipIn(uint16_t port) {

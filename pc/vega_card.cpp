@@ -10,8 +10,7 @@ constexpr uint8_t kExtensionGate = 0x06;     // sequencer
 }  // namespace
 
 VegaCard::VegaCard(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "VIDEO SEVEN VEGA VGA");
+  writeOptionRom({{kRomNameOffset, "VIDEO SEVEN VEGA VGA"}});
 }
 
 std::optional<uint8_t> VegaCard::chipRegisterIn(RegisterFile file, uint8_t index) {

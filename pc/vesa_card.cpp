@@ -47,9 +47,7 @@ void store(const std::vector<uint8_t>& block, const Registers& regs, MemoryBus& 
 VesaCard::VesaCard(int memoryKb, const InterruptFlag& interruptFlag, std::vector<uint16_t> modes, int granularityKb)
     : VgaCard(memoryKb, interruptFlag), modes_(std::move(modes)), granularityKb_(granularityKb) {
   assert(modes_.size() <= kMaxModes && granularityKb_ >= 0 && granularityKb_ <= kMaxGranularityKb);
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(kRomWindowFunction, "\xCB");
-  writeRom(kRomOemString, std::string_view("VERIX emulated VESA SVGA\0", 25));
+  writeOptionRom({{kRomWindowFunction, "\xCB"}, {kRomOemString, std::string_view("VERIX emulated VESA SVGA\0", 25)}});
   uint16_t at = kRomModeList;
   for (uint16_t mode : modes_) {
     writeRomWord(at, mode);

@@ -12,6 +12,11 @@ constexpr uint32_t kWindowA000End = 0xB0000;
 constexpr uint32_t kWindowB800 = 0xB8000;
 constexpr uint32_t kWindowB800End = 0xC0000;
 constexpr uint32_t kRomStart = 0xC0000;
+// The option ROM header:
+//   00h  55h AAh  signature
+//   02h  40h      size in blocks of 512 bytes
+constexpr int kRomBlockBytes = 512;
+constexpr uint8_t kRomHeader[] = {0x55, 0xAA, VgaCard::kRomBytes / kRomBlockBytes};
 constexpr uint8_t kOpenBus = 0xFF;
 
 constexpr uint16_t kAttribute = 0x3C0;
@@ -397,6 +402,11 @@ void VgaCard::writeMemory(uint32_t physical, uint8_t value) {
     memory_[wrap(textWindowBase() + (physical - kWindowB800))] = value;
   }
   // The ROM and the undecoded B000h window ignore stores.
+}
+
+void VgaCard::writeOptionRom(std::initializer_list<RomText> texts) {
+  std::copy(std::begin(kRomHeader), std::end(kRomHeader), rom_.begin());
+  for (const RomText& text : texts) writeRom(text.offset, text.bytes);
 }
 
 void VgaCard::writeRom(uint16_t offset, std::string_view bytes) {

@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -140,6 +141,16 @@ class VgaCard : public VideoCard {
 
   // Enters `mode` unless it needs more memory than the card has; true if set.
   bool setMode(const DisplayMode& mode, bool clearMemory);
+  // Bytes of the video ROM at an offset from C000h:0000h.
+  struct RomText {
+    uint16_t offset = 0;
+    std::string_view bytes;
+  };
+  // Where most chip BIOSes keep their name.
+  static constexpr uint16_t kRomNameOffset = 0x80;
+  // Makes the video ROM an option ROM: its header, then the chip's own
+  // texts (name, signatures, BIOS tables) in order.
+  void writeOptionRom(std::initializer_list<RomText> texts);
   // Writes bytes of the video ROM, for signatures and BIOS tables.
   void writeRom(uint16_t offset, std::string_view bytes);
   void writeRomWord(uint16_t offset, uint16_t value);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "pc/machine.h"
 
 namespace pc {
@@ -229,6 +234,56 @@ TEST_F(VgaCardTest, PlainVgaHasNoBankAndNoLog) {
   machine->poke(0xA000, 0xFFFF, 3);
   EXPECT_EQ(dynamic_cast<VgaCard&>(machine->card()).displayMemory()[0xFFFF], 3);
   EXPECT_TRUE(machine->card().bankSwitches().empty());
+}
+
+TEST(CardRomTest, EachCardShowsItsOwnRomBytes) {
+  struct Text {
+    uint16_t offset;
+    std::string_view bytes;
+  };
+  struct Case {
+    std::string card;
+    std::vector<Text> texts;  // every other byte of the 32 KB is 0
+  };
+  // An option ROM opens with 55h AAh and its size in 512-byte blocks.
+  constexpr std::string_view kHeader("\x55\xAA\x40", 3);
+  // The default VESA mode list, 16-bit words ending in FFFFh.
+  constexpr std::string_view kVesaModes("\x00\x01\x01\x01\x03\x01\x05\x01\x07\x01\xFF\xFF", 12);
+  const Case cases[] = {
+      {"vga", {}},
+      {"vesa", {{0, kHeader}, {0xF0, "\xCB"}, {0x100, "VERIX emulated VESA SVGA"}, {0x200, kVesaModes}}},
+      {"ati", {{0, kHeader}, {0x31, "761295520"}, {0x40, "31"}, {0x80, "ATI VGA Wonder"}}},
+      {"everex", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT VGA"}}},
+      {"everex-e6730", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT VGA"}}},
+      {"everex-t6780", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT TRIDENT VGA  "}}},
+      {"everex-t2360", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT TRIDENT VGA  "}}},
+      {"trident", {{0, kHeader}, {0x80, "TRIDENT MICROSYSTEMS TVGA 8900"}}},
+      {"vega", {{0, kHeader}, {0x80, "VIDEO SEVEN VEGA VGA"}}},
+      {"video7", {{0, kHeader}, {0x80, "VIDEO SEVEN VGA"}}},
+      {"paradise", {{0, kHeader}, {0x7D, "VGA="}, {0x90, "WESTERN DIGITAL PARADISE PVGA1A"}}},
+      // The AT&T name is one byte shorter than the Paradise name it covers.
+      {"att600", {{0, kHeader}, {0x39, "16"}, {0x7D, "VGA="}, {0x90, "AT&T VDC600 (PARADISE PVGA1A) A"}}},
+      {"ct", {{0, kHeader}, {0x80, "CHIPS AND TECHNOLOGIES 82C452"}}},
+      {"tseng3000", {{0, kHeader}, {0x80, "TSENG LABS ET3000"}}},
+      {"tseng4000", {{0, kHeader}, {0x80, "TSENG LABS ET4000"}}},
+      {"aheada", {{0, kHeader}, {0x80, "AHEAD SYSTEMS V5000"}}},
+      {"aheadb", {{0, kHeader}, {0x80, "AHEAD SYSTEMS V5000B"}}},
+      {"oak", {{0, kHeader}, {0x80, "OAK TECHNOLOGY OTI-067"}}},
+  };
+  std::vector<std::string> rows;
+  for (const Case& c : cases) rows.push_back(c.card);
+  ASSERT_EQ(rows, cardNames()) << "one row for every card, in the order of the list";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<uint8_t> expected(VgaCard::kRomBytes, 0);
+    for (const Text& text : c.texts) std::copy(text.bytes.begin(), text.bytes.end(), expected.begin() + text.offset);
+    auto machine = Machine::forTest(CardConfig{.name = c.card, .memoryKb = defaultMemoryKb(c.card)});
+    std::vector<uint8_t> shown(VgaCard::kRomBytes);
+    for (int offset = 0; offset < VgaCard::kRomBytes; ++offset)
+      shown[offset] = machine->peek(0xC000, static_cast<uint16_t>(offset));
+    const auto firstWrong = std::mismatch(shown.begin(), shown.end(), expected.begin()).first - shown.begin();
+    EXPECT_EQ(firstWrong, VgaCard::kRomBytes) << "the offset of the first byte that differs";
+  }
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ constexpr BankedModeSize kModes[] = {{0x66, 640, 400}, {0x67, 640, 480}, {0x69, 
 }  // namespace
 
 Video7Card::Video7Card(int memoryKb, const InterruptFlag& interruptFlag) : VgaCard(memoryKb, interruptFlag) {
-  writeRom(0, "\x55\xAA\x40");
-  writeRom(0x80, "VIDEO SEVEN VGA");
+  writeOptionRom({{kRomNameOffset, "VIDEO SEVEN VGA"}});
 }
 
 std::optional<uint8_t> Video7Card::chipRegisterIn(RegisterFile file, uint8_t index) {

@@ -172,6 +172,46 @@ TEST(RendererTest, WhitePixelInBlackAndWhiteMode) {
   EXPECT_EQ(screenAt(rig.machine->screenshot(), 1, 1), (Rgb{255, 255, 255}));
 }
 
+TEST(RendererTest, LastColumnLosesTheEighthBeyondTheRowEnd) {
+  // Column W - 1 has no right-hand neighbour in the next row: that 1/8 is
+  // lost. Entry W just past the next-row terms is the current row's term
+  // of column 0, which an odd row reads at its last pixel.
+  struct Case {
+    const char* name;
+    int16_t y;
+    std::array<int16_t, kChannels> column0Term;  // entry W, red, green, blue
+  };
+  // Worked by hand: row 0 holds the seeds of columns 0 to W - 1, column 0's
+  // being (0, -1, -1); a black row 0 leaves errors below 8, so row 1 starts
+  // from zero terms. Either way the white pixel at column 2 has err -25 or
+  // -26, an eighth of -4.
+  const Case cases[] = {
+      {"even row, at its last pixel", 0, {0, -1, -1}},
+      {"odd row, at its first pixel", 1, {0, 0, 0}},
+  };
+  constexpr int16_t kWidth = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderRig rig(320, 200);
+    rig.tables.DitherMode = 7;
+    rig.tables.paletteSize = 2;
+    rig.setEntry(0, 0, 0, 0);
+    rig.setEntry(1, 63, 63, 63);
+    Renderer renderer(rig.tables, rig.display, kWidth, 2, false);
+    renderer.renderPixel(0, 0, 0, 0, 0);
+    for (int16_t x = 0; x < kWidth - 1; ++x) renderer.renderPixel(x, 0, 0, 0, 0);
+    if (c.y == 1) renderer.renderPixel(kWidth - 1, 0, 0, 0, 0);
+    renderer.renderPixel(kWidth - 1, c.y, 255, 255, 255);
+    ASSERT_EQ(renderer.IndexRow()[kWidth - 1], 1);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      SCOPED_TRACE("channel " + std::to_string(channel));
+      EXPECT_EQ(renderer.errorTerm(channel, kWidth - 2), -4);
+      EXPECT_EQ(renderer.errorTerm(channel, kWidth - 1), -12);
+      EXPECT_EQ(renderer.errorTerm(channel, kWidth), c.column0Term[channel]);
+    }
+  }
+}
+
 TEST(RendererTest, EveryDitherModeFormsAndCarriesItsError) {
   struct Case {
     int16_t mode;
