@@ -1,20 +1,7 @@
-// verix: the program on the PC it was made for, a VESA card with 2 MB.
-#include <unistd.h>
-
-#include <memory>
+// verix: the program on the PC it was made for.
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "monitors/monitors.h"
-#include "pc/machine.h"
+#include "driver/default_machine.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  pc::Machine machine(pc::CardConfig{}, std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1),
-                      std::make_unique<pc::StreamKeyboard>(STDIN_FILENO), std::make_unique<pc::HostClock>());
-  machine.attachMonitor(monitors::chooseMonitor(machine.console(), monitors::thisHost()));
-  int status = verix::Run(machine).execute(arguments);
-  machine.console().flush();
-  return status;
-}
+int main(int argc, char** argv) { return verix::runOnDefaultMachine(std::vector<std::string>(argv + 1, argv + argc)); }

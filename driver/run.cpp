@@ -20,8 +20,6 @@ namespace verix {
 static_assert(kMaxTargetSize <= kMaxRenderColumns, "the renderer has room for every output row");
 
 namespace {
-constexpr uint8_t kBannerAttribute = 14;  // yellow on black
-constexpr uint8_t kNormalAttribute = 7;   // light grey on black
 constexpr uint8_t kGifBackground = 0;
 constexpr int16_t kGifBitsPerPixel = 8;
 
@@ -61,9 +59,7 @@ int Run::terminate(const Termination& ending) {
   // A banner on a graphics screen is one nobody can read.
   if (display_.inGraphicsMode()) display_.restoreTextMode();
   services_.setTextAttribute(kBannerAttribute);
-  services_.print("\nAbnormal program termination:\n");
-  services_.print("%s", ending.message.c_str());
-  services_.print("\n\n");
+  services_.print("%s", fatalBanner(ending.message).c_str());
   services_.setTextAttribute(kNormalAttribute);
   return ending.status;
 }

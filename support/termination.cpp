@@ -6,6 +6,8 @@
 
 namespace verix {
 
+std::string fatalBanner(const std::string& message) { return "\nAbnormal program termination:\n" + message + "\n\n"; }
+
 void fatalError(const char* format, ...) {
   va_list args;
   va_start(args, format);

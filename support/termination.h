@@ -3,6 +3,7 @@
 // files are flushed and closed and the terminal is restored.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace verix {
@@ -14,6 +15,12 @@ struct Termination {
   std::string message;
   bool fatal = false;
 };
+
+// The banner a fatal error prints around its message, and the console
+// attributes it is printed in (yellow on black, then light grey again).
+constexpr uint8_t kBannerAttribute = 14;
+constexpr uint8_t kNormalAttribute = 7;
+std::string fatalBanner(const std::string& message);
 
 // Formats the message as printf does and ends the run with status 1.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,43 @@
+#include "driver/default_machine.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+
+#include "driver/run.h"
+#include "monitors/monitors.h"
+#include "pc/machine.h"
+#include "support/termination.h"
+
+namespace verix {
+
+namespace {
+std::unique_ptr<pc::Console> standardOutput() {
+  return std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1);
+}
+}  // namespace
+
+int runOnDefaultMachine(const std::vector<std::string>& arguments) {
+  std::unique_ptr<pc::Machine> machine;
+  try {
+    machine = std::make_unique<pc::Machine>(pc::CardConfig{}, standardOutput(),
+                                            std::make_unique<pc::StreamKeyboard>(STDIN_FILENO),
+                                            std::make_unique<pc::HostClock>());
+    machine->attachMonitor(monitors::chooseMonitor(machine->console(), monitors::thisHost()));
+  } catch (const std::bad_alloc&) {
+    // Nothing of the run has begun, and the screen is still in text mode.
+    machine.reset();
+    auto console = standardOutput();
+    console->setTextAttribute(kBannerAttribute);
+    console->write(fatalBanner("Not enough memory."));
+    console->setTextAttribute(kNormalAttribute);
+    console->flush();
+    return 1;
+  }
+  int status = Run(*machine).execute(arguments);
+  machine->console().flush();
+  return status;
+}
+
+}  // namespace verix
