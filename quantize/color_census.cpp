@@ -1,6 +1,7 @@
 // The census: which colours the picture has (pass 1), one record for each
 // (the count array), and how many pixels each has (pass 2).
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <vector>
 
@@ -16,9 +17,6 @@ namespace {
 constexpr int32_t pixelKey(const uint8_t* pixel) {
   return colorKey(sixBits(pixel[kPixelRed]), sixBits(pixel[kPixelGreen]), sixBits(pixel[kPixelBlue]));
 }
-constexpr int keyRed(int32_t key) { return key >> kRedShift; }
-constexpr int keyGreen(int32_t key) { return (key >> kGreenShift) & (kChannelLevels - 1); }
-constexpr int keyBlue(int32_t key) { return key & (kChannelLevels - 1); }
 }  // namespace
 
 Quantizer::Quantizer(Services& services, SharedTables& tables, int inputHandle, int16_t sourceWidth,
@@ -55,8 +53,7 @@ void Quantizer::colorSensingPass() {
     // same way and so sees the same colours.
     (void)readBytes(inputHandle_, row, rowBytes());
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
-      int32_t key = pixelKey(pixel);
-      map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
+      setColor(map, pixelKey(pixel));
     }
     services_.pollKeyAbort();
   }
@@ -81,7 +78,7 @@ void Quantizer::buildCountArray() {
     for (int32_t byte = colorMapByte(red, 0, 0); byte < colorMapByte(red + 1, 0, 0); ++byte) {
       ranksBefore_[byte] = n;
       for (unsigned bits = working[byte]; bits != 0; bits &= bits - 1) {
-        int32_t key = byte << 3 | __builtin_ctz(bits);
+        int32_t key = colorMapKey(byte, std::countr_zero(bits));
         storeColorCount(recordAt(n), {static_cast<uint8_t>(keyRed(key)), static_cast<uint8_t>(keyGreen(key)),
                                       static_cast<uint8_t>(keyBlue(key)), 0});
         ++n;
@@ -93,9 +90,7 @@ void Quantizer::buildCountArray() {
 }
 
 int32_t Quantizer::rankOf(int32_t key) const {
-  int32_t byte = key >> 3;
-  unsigned before = (1u << (key & 7)) - 1;
-  return ranksBefore_[byte] + kBitCounts[PresenceMap_[byte] & before];
+  return ranksBefore_[colorMapByte(key)] + colorsSetBelow(PresenceMap_.data(), key);
 }
 
 void Quantizer::imageEvaluationPass() {
@@ -128,7 +123,7 @@ void Quantizer::imageEvaluationPass() {
         // The records are the map's colours in key order, so a present
         // colour's record is its rank; the search would find the same one.
         // An absent colour goes to the search, which ends the run.
-        cached = (presence[key >> 3] >> (key & 7) & 1) != 0
+        cached = colorPresent(presence, key)
                      ? rankOf(key)
                      : findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
                                        static_cast<int16_t>(keyBlue(key)));
