@@ -7,7 +7,6 @@
 
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
-#include "support/files.h"
 #include "support/targa_format.h"
 #include "support/termination.h"
 
@@ -19,11 +18,11 @@ constexpr int32_t pixelKey(const uint8_t* pixel) {
 }
 }  // namespace
 
-Quantizer::Quantizer(Services& services, SharedTables& tables, int inputHandle, int16_t sourceWidth,
+Quantizer::Quantizer(Services& services, SharedTables& tables, RowSource& rows, int16_t sourceWidth,
                      int16_t sourceHeight, Block& rowBuffer, Block& PresenceMap, Block& WorkingMap)
     : services_(services),
       tables_(tables),
-      inputHandle_(inputHandle),
+      rows_(rows),
       sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       rowBuffer_(rowBuffer),
@@ -49,16 +48,16 @@ void Quantizer::colorSensingPass() {
   const uint8_t* rowEnd = row + rowBytes();
   for (int32_t k = 0; k < sourceHeight_; ++k) {
     services_.progressShow(k);
-    // A short read leaves the rest of the row as it was; pass 2 reads the
+    // A short row keeps the rest of what the buffer held; pass 2 reads the
     // same way and so sees the same colours.
-    (void)readBytes(inputHandle_, row, rowBytes());
+    rows_.readNextRow(row);
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       setColor(map, pixelKey(pixel));
     }
     services_.pollKeyAbort();
   }
   services_.print("Done!\n");
-  seekTo(inputHandle_, kPixelOffset);
+  rows_.rewindRows();
   tables_.distinctColors = countColors(map);
 }
 
@@ -115,7 +114,7 @@ void Quantizer::imageEvaluationPass() {
   };
   for (int32_t k = 0; k < sourceHeight_; ++k) {
     services_.progressShow(k);
-    (void)readBytes(inputHandle_, rowBuffer_.data(), rowBytes());
+    rows_.readNextRow(rowBuffer_.data());
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       int32_t key = pixelKey(pixel);
       if (key != cachedKey) {
@@ -135,7 +134,7 @@ void Quantizer::imageEvaluationPass() {
     services_.pollKeyAbort();
   }
   for (int32_t i = 0; i < tables_.distinctColors; ++i) storeCount(recordAt(i), loadCount(recordAt(i)) + counts[i]);
-  seekTo(inputHandle_, kPixelOffset);
+  rows_.rewindRows();
   services_.print("Done!\n");
 }
 

@@ -11,7 +11,6 @@
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "quantize/quantizer_test_rig.h"
-#include "support/files.h"
 #include "support/termination.h"
 #include "tests/test_files.h"
 
@@ -28,11 +27,11 @@ constexpr const char* kCountArrayProgress =
     " 42% 44% 46% 47% 49% 50% 52% 53% 55% 57% 58% 60% 61% 63% 65% 66% 68% 69% 71% 73% 74% 76% 77% 79% 80% 82% 84%"
     " 85% 87% 88% 90% 92% 93% 95% 96% 98%100";
 
-// The first pixel's bytes where the input stands now.
-std::vector<uint8_t> nextPixelBytes(int handle) {
-  std::vector<uint8_t> bytes(3);
-  bytes.resize(readBytes(handle, bytes.data(), 3));
-  return bytes;
+// The first pixel's bytes of the row the rows give next.
+std::vector<uint8_t> nextPixelBytes(QuantizerRig& rig) {
+  std::vector<uint8_t> row(rig.rowBuffer.size());
+  rig.rows().readNextRow(row.data());
+  return std::vector<uint8_t>(row.begin(), row.begin() + 3);
 }
 
 TEST(ColorCensusTest, OneColourGivesOneRecordHoldingEveryPixel) {
@@ -138,10 +137,10 @@ TEST(ColorCensusTest, AColourNewToPassTwoEndsTheRun) {
   QuantizerRig rig(2, 2, [](int, int) { return Rgb{10, 20, 30}; });
   rig.quantizer().colorSensingPass();
   rig.quantizer().buildCountArray();
-  // The file changes between the passes: the same handle reads the new bytes.
-  testing::writeFile(rig.path(), testing::targaFile(2, 2, [](int x, int y) {
-                       return x == 1 && y == 1 ? Rgb{11, 200, 30} : Rgb{10, 20, 30};
-                     }));
+  // The file changes between the passes: the same rows read the new bytes.
+  rig.rows().replaceFile(testing::targaFile(2, 2, [](int x, int y) {
+    return x == 1 && y == 1 ? Rgb{11, 200, 30} : Rgb{10, 20, 30};
+  }));
   try {
     rig.quantizer().imageEvaluationPass();
     ADD_FAILURE() << "pass 2 counted a colour that pass 1 never saw";
@@ -167,11 +166,11 @@ TEST(ColorCensusTest, BothPassesLeaveTheInputAtTheFirstPixelRow) {
   QuantizerRig rig(2, 2, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77}; });
   const std::vector<uint8_t> firstPixel = {77, 0, 0};  // blue, green, red
   rig.quantizer().colorSensingPass();
-  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
-  seekTo(rig.handle(), 18);
+  EXPECT_EQ(nextPixelBytes(rig), firstPixel);
+  rig.rows().rewindRows();
   rig.quantizer().buildCountArray();
   rig.quantizer().imageEvaluationPass();
-  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
+  EXPECT_EQ(nextPixelBytes(rig), firstPixel);
 }
 
 TEST(ColorCensusTest, ConsoleShowsEachStepWithItsProgressFields) {
@@ -260,7 +259,7 @@ TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
       }
     }
 
-    QuantizerRig rig(width, height, file.string());
+    QuantizerRig rig(width, height, bytes);
     rig.census();
     EXPECT_EQ(rig.records(), expected);
 

@@ -11,6 +11,7 @@
 
 #include "quantize/color_count.h"
 #include "support/checked_alloc.h"
+#include "support/row_source.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/targa_format.h"
@@ -24,16 +25,16 @@ using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
 class Quantizer {
  public:
-  // The input is positioned at byte 18 (the first pixel row); rowBuffer holds
-  // sourceWidth * 3 bytes; PresenceMap and WorkingMap are the run's
-  // zero-filled 32768-byte blocks. All outlive the Quantizer.
-  Quantizer(Services& services, SharedTables& tables, int inputHandle, int16_t sourceWidth, int16_t sourceHeight,
+  // `rows` gives the first stored row next; rowBuffer holds sourceWidth * 3
+  // bytes; PresenceMap and WorkingMap are the run's zero-filled 32768-byte
+  // blocks. All outlive the Quantizer.
+  Quantizer(Services& services, SharedTables& tables, RowSource& rows, int16_t sourceWidth, int16_t sourceHeight,
             Block& rowBuffer, Block& PresenceMap, Block& WorkingMap);
   Quantizer(const Quantizer&) = delete;
   Quantizer& operator=(const Quantizer&) = delete;
 
-  // The census. Each pass reads every row once and leaves the input at
-  // byte 18; a waiting key after any row ends the run with status 0.
+  // The census. Each pass reads every stored row once and rewinds the rows
+  // at its end; a waiting key after any row ends the run with status 0.
   // Pass 1 marks the colours in the PresenceMap and sets distinctColors.
   void colorSensingPass();
   // One record per marked colour, ascending (red, green, blue), count 0.
@@ -83,7 +84,7 @@ class Quantizer {
 
   Services& services_;
   SharedTables& tables_;
-  int inputHandle_;
+  RowSource& rows_;
   int16_t sourceWidth_;
   int16_t sourceHeight_;
   Block& rowBuffer_;
