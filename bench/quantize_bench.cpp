@@ -56,8 +56,14 @@ class Picture {
     PresenceMap_ = checkedAlloc(kColorMapBytes);
     WorkingMap_ = checkedAlloc(kColorMapBytes);
     tables_ = SharedTables{};
-    return std::make_unique<Quantizer>(services_, tables_, input_, input_.sourceWidth(), input_.sourceHeight(),
-                                       input_.rowBuffer(), PresenceMap_, WorkingMap_);
+    return std::make_unique<Quantizer>(QuantizerContext{.services = services_,
+                                                        .tables = tables_,
+                                                        .rows = input_,
+                                                        .sourceWidth = input_.sourceWidth(),
+                                                        .sourceHeight = input_.sourceHeight(),
+                                                        .rowBuffer = input_.rowBuffer(),
+                                                        .PresenceMap = PresenceMap_,
+                                                        .WorkingMap = WorkingMap_});
   }
   const SharedTables& tables() const { return tables_; }
   int64_t pixels() const { return int64_t{input_.sourceWidth()} * input_.sourceHeight(); }
@@ -112,9 +118,9 @@ std::vector<std::unique_ptr<Picture>>& corpusPhotos() {
 }
 
 void runCensus(Quantizer& quantizer) {
-  quantizer.colorSensingPass();
-  quantizer.buildCountArray();
-  quantizer.imageEvaluationPass();
+  quantizer.census().colorSensingPass();
+  quantizer.census().buildCountArray();
+  quantizer.census().imageEvaluationPass();
 }
 
 void census(benchmark::State& state, const std::vector<Picture*>& pictures) {
@@ -128,7 +134,7 @@ void census(benchmark::State& state, const std::vector<Picture*>& pictures) {
     for (Picture* picture : pictures) {
       std::unique_ptr<Quantizer> quantizer = picture->freshQuantizer();
       runCensus(*quantizer);
-      benchmark::DoNotOptimize(quantizer->CountArray().data());
+      benchmark::DoNotOptimize(quantizer->context().CountArray.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * pixels);
@@ -146,17 +152,17 @@ void division(benchmark::State& state, const std::vector<Picture*>& pictures) {
     quantizers.push_back(picture->freshQuantizer());
     runCensus(*quantizers.back());
     censusColors = picture->tables().distinctColors;
-    quantizers.back()->pruneCountArray();
-    quantizers.back()->sortCountArray();
+    quantizers.back()->pruning().pruneCountArray();
+    quantizers.back()->pruning().sortCountArray();
   }
   for (auto _ : state) {
-    for (auto& quantizer : quantizers) quantizer->divideColorSpace();
+    for (auto& quantizer : quantizers) quantizer->division().divideColorSpace();
     benchmark::DoNotOptimize(pictures.back()->tables().paletteSize);
   }
   // Of the last picture.
   state.counters["colors"] = censusColors;
   state.counters["kept"] = pictures.back()->tables().distinctColors;
-  state.counters["passes"] = quantizers.back()->divisionPass() + 1;
+  state.counters["passes"] = quantizers.back()->division().divisionPass() + 1;
   state.counters["entries"] = pictures.back()->tables().paletteSize;
 }
 

@@ -112,14 +112,15 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
   } else {
-    Quantizer quantizer(services_, tables_, input, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
-                        PresenceMap, WorkingMap);
-    quantizer.colorSensingPass();
-    quantizer.buildCountArray();
-    quantizer.imageEvaluationPass();
-    quantizer.pruneCountArray();
-    quantizer.sortCountArray();
-    quantizer.divideColorSpace();
+    Quantizer quantizer({.services = services_,
+                         .tables = tables_,
+                         .rows = input,
+                         .sourceWidth = input.sourceWidth(),
+                         .sourceHeight = input.sourceHeight(),
+                         .rowBuffer = input.rowBuffer(),
+                         .PresenceMap = PresenceMap,
+                         .WorkingMap = WorkingMap});
+    quantizer.buildAdaptivePalette();
   }
 
   // Step 10: the output size, tested only now that the palette is built.

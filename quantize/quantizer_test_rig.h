@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "quantize/color_count.h"
 #include "quantize/quantizer.h"
 #include "support/checked_alloc.h"
 #include "support/row_source.h"
@@ -63,38 +65,50 @@ class QuantizerRig {
   // `file` is a whole TARGA file. Its header is not read: the run would
   // take the size given here from it.
   QuantizerRig(int width, int height, const std::vector<uint8_t>& file, std::optional<long> keyAtPoll = std::nullopt)
-      : width_(width),
-        height_(height),
-        machine_(std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(),
+      : machine_(std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(),
                                                std::make_unique<pc::ScriptedKeyboard>(keyAtPoll),
                                                std::make_unique<pc::SteppingClock>())),
         rows_(int32_t{3} * width, file),
-        rowBuffer(checkedAlloc(int32_t{3} * width)) {
-    quantizer_ = std::make_unique<Quantizer>(services_, tables, rows_, static_cast<int16_t>(width_),
-                                             static_cast<int16_t>(height_), rowBuffer, PresenceMap, WorkingMap);
-  }
+        rowBuffer(checkedAlloc(int32_t{3} * width)),
+        quantizer_(QuantizerContext{.services = services_,
+                                    .tables = tables,
+                                    .rows = rows_,
+                                    .sourceWidth = static_cast<int16_t>(width),
+                                    .sourceHeight = static_cast<int16_t>(height),
+                                    .rowBuffer = rowBuffer,
+                                    .PresenceMap = PresenceMap,
+                                    .WorkingMap = WorkingMap}) {}
 
   QuantizerRig(const QuantizerRig&) = delete;
   QuantizerRig& operator=(const QuantizerRig&) = delete;
 
-  Quantizer& quantizer() { return *quantizer_; }
-  void census() {
-    quantizer_->colorSensingPass();
-    quantizer_->buildCountArray();
-    quantizer_->imageEvaluationPass();
+  ColorCensus& census() { return quantizer_.census(); }
+  CountPruning& pruning() { return quantizer_.pruning(); }
+  ColorSpaceDivision& division() { return quantizer_.division(); }
+  QuantizerContext& context() { return quantizer_.context(); }
+
+  // The three census steps.
+  void takeCensus() {
+    census().colorSensingPass();
+    census().buildCountArray();
+    census().imageEvaluationPass();
   }
   // The whole adaptive palette, census to division.
-  void adaptivePalette() {
-    census();
-    quantizer_->pruneCountArray();
-    quantizer_->sortCountArray();
-    quantizer_->divideColorSpace();
+  void adaptivePalette() { quantizer_.buildAdaptivePalette(); }
+
+  // Puts `records` in place of a census, in the given order, and sets
+  // distinctColors to their number; for trying pruning, sorting and the
+  // division on chosen counts. The PresenceMap is left as it is.
+  void loadCountArray(std::span<const ColorCount> records) {
+    tables.distinctColors = static_cast<int32_t>(records.size());
+    context().CountArray = checkedAlloc(tables.distinctColors * kColorCountBytes);
+    for (int32_t i = 0; i < tables.distinctColors; ++i) storeColorCount(context().recordAt(i), records[i]);
   }
 
   // The records in use.
-  std::vector<ColorCount> records() const {
+  std::vector<ColorCount> records() {
     std::vector<ColorCount> inUse;
-    for (int32_t i = 0; i < tables.distinctColors; ++i) inUse.push_back(quantizer_->record(i));
+    for (int32_t i = 0; i < tables.distinctColors; ++i) inUse.push_back(context().record(i));
     return inUse;
   }
   const std::string& console() const { return machine_->console().captured(); }
@@ -102,8 +116,6 @@ class QuantizerRig {
   MemoryRows& rows() { return rows_; }
 
  private:
-  int width_;
-  int height_;
   std::unique_ptr<pc::Machine> machine_;
   Services services_{*machine_};
   MemoryRows rows_;
@@ -115,7 +127,7 @@ class QuantizerRig {
   Block WorkingMap = checkedAlloc(32768);
 
  private:
-  std::unique_ptr<Quantizer> quantizer_;
+  Quantizer quantizer_;
 };
 
 }  // namespace verix::testing
