@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/synthetic_pictures.h"
+#include "driver/targa_input.h"
 #include "pc/machine.h"
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
@@ -21,7 +22,6 @@
 #include "support/files.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
-#include "support/targa_format.h"
 #include "tests/test_files.h"
 
 namespace verix {
@@ -35,18 +35,14 @@ using testing::Rgb;
 Rgb photoPixel(int x, int y) { return bench::photoPixel(x, y, kSide, kSide); }
 Rgb fewColorPixel(int x, int y) { return bench::fewColorPixel(x, y); }
 
-// One picture in a TARGA file, and a run's worth of blocks over it.
+// One picture in a TARGA file, read as the run reads it, and a run's worth
+// of blocks over it.
 class Picture {
  public:
   // Generated into a file of its own.
-  explicit Picture(Rgb (*pixel)(int, int)) : width_(kSide), height_(kSide) {
-    testing::writeFile(dir_.file("picture.tga"), testing::targaFile(kSide, kSide, pixel));
-    handle_ = openInput(dir_.file("picture.tga").c_str());
-  }
+  explicit Picture(Rgb (*pixel)(int, int)) : handle_(openInput(written(dir_, pixel).c_str())) { readHeader(); }
   // A plain 24-bit TARGA file as it is.
-  Picture(const std::string& path, int16_t width, int16_t height) : width_(width), height_(height) {
-    handle_ = openInput(path.c_str());
-  }
+  explicit Picture(const std::string& path) : handle_(openInput(path.c_str())) { readHeader(); }
   ~Picture() {
     closeFile(handle_);
     if (sink_ != nullptr) std::fclose(sink_);
@@ -54,30 +50,43 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // A fresh quantiser at the first pixel row, with zero maps.
+  // A fresh quantiser at the first stored row, with zero maps.
   std::unique_ptr<Quantizer> freshQuantizer() {
-    seekTo(handle_, kPixelOffset);
+    input_.rewindRows();
     PresenceMap_ = checkedAlloc(kColorMapBytes);
     WorkingMap_ = checkedAlloc(kColorMapBytes);
     tables_ = SharedTables{};
-    return std::make_unique<Quantizer>(services_, tables_, handle_, width_, height_, rowBuffer_, PresenceMap_,
-                                       WorkingMap_);
+    return std::make_unique<Quantizer>(QuantizerContext{.services = services_,
+                                                        .tables = tables_,
+                                                        .rows = input_,
+                                                        .sourceWidth = input_.sourceWidth(),
+                                                        .sourceHeight = input_.sourceHeight(),
+                                                        .rowBuffer = input_.rowBuffer(),
+                                                        .PresenceMap = PresenceMap_,
+                                                        .WorkingMap = WorkingMap_});
   }
   const SharedTables& tables() const { return tables_; }
-  int64_t pixels() const { return int64_t{width_} * height_; }
+  int64_t pixels() const { return int64_t{input_.sourceWidth()} * input_.sourceHeight(); }
 
  private:
-  testing::TempDir dir_;
-  int16_t width_;
-  int16_t height_;
+  static std::string written(const testing::TempDir& dir, Rgb (*pixel)(int, int)) {
+    testing::writeFile(dir.file("picture.tga"), testing::targaFile(kSide, kSide, pixel));
+    return dir.file("picture.tga");
+  }
+  void readHeader() {
+    input_.readTargaHeader();
+    input_.allocateRowBuffer();
+  }
+
+  testing::TempDir dir_;  // before the handle, which a generated picture opens in it
   int handle_ = -1;
   std::FILE* sink_ = std::fopen("/dev/null", "w");
   std::unique_ptr<pc::Machine> machine_ =
       std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(sink_, false),
                                     std::make_unique<pc::ScriptedKeyboard>(), std::make_unique<pc::SteppingClock>());
   Services services_{*machine_};
+  TargaInput input_{services_, handle_};
   SharedTables tables_;
-  Block rowBuffer_ = checkedAlloc(3 * int32_t{width_});
   Block PresenceMap_;
   Block WorkingMap_;
 };
@@ -102,22 +111,16 @@ std::vector<std::unique_ptr<Picture>>& corpusPhotos() {
       if (entry.path().extension() == ".tga") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    for (const std::filesystem::path& file : files) {
-      std::vector<uint8_t> header = testing::readFile(file.string());
-      if (header.size() < kPixelOffset) continue;
-      auto width = static_cast<int16_t>(header[12] | header[13] << 8);
-      auto height = static_cast<int16_t>(header[14] | header[15] << 8);
-      found.push_back(std::make_unique<Picture>(file.string(), width, height));
-    }
+    for (const std::filesystem::path& file : files) found.push_back(std::make_unique<Picture>(file.string()));
     return found;
   }();
   return photos;
 }
 
 void runCensus(Quantizer& quantizer) {
-  quantizer.colorSensingPass();
-  quantizer.buildCountArray();
-  quantizer.imageEvaluationPass();
+  quantizer.census().colorSensingPass();
+  quantizer.census().buildCountArray();
+  quantizer.census().imageEvaluationPass();
 }
 
 void census(benchmark::State& state, const std::vector<Picture*>& pictures) {
@@ -131,7 +134,7 @@ void census(benchmark::State& state, const std::vector<Picture*>& pictures) {
     for (Picture* picture : pictures) {
       std::unique_ptr<Quantizer> quantizer = picture->freshQuantizer();
       runCensus(*quantizer);
-      benchmark::DoNotOptimize(quantizer->CountArray().data());
+      benchmark::DoNotOptimize(quantizer->context().CountArray.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * pixels);
@@ -149,17 +152,17 @@ void division(benchmark::State& state, const std::vector<Picture*>& pictures) {
     quantizers.push_back(picture->freshQuantizer());
     runCensus(*quantizers.back());
     censusColors = picture->tables().distinctColors;
-    quantizers.back()->pruneCountArray();
-    quantizers.back()->sortCountArray();
+    quantizers.back()->pruning().pruneCountArray();
+    quantizers.back()->pruning().sortCountArray();
   }
   for (auto _ : state) {
-    for (auto& quantizer : quantizers) quantizer->divideColorSpace();
+    for (auto& quantizer : quantizers) quantizer->division().divideColorSpace();
     benchmark::DoNotOptimize(pictures.back()->tables().paletteSize);
   }
   // Of the last picture.
   state.counters["colors"] = censusColors;
   state.counters["kept"] = pictures.back()->tables().distinctColors;
-  state.counters["passes"] = quantizers.back()->divisionPass() + 1;
+  state.counters["passes"] = quantizers.back()->division().divisionPass() + 1;
   state.counters["entries"] = pictures.back()->tables().paletteSize;
 }
 

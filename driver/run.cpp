@@ -136,14 +136,15 @@ void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
     buildFixedPalette(tables_);
     return;
   }
-  Quantizer quantizer(services_, tables_, inputHandle_.get(), input.sourceWidth(), input.sourceHeight(),
-                      input.rowBuffer(), PresenceMap, WorkingMap);
-  quantizer.colorSensingPass();
-  quantizer.buildCountArray();
-  quantizer.imageEvaluationPass();
-  quantizer.pruneCountArray();
-  quantizer.sortCountArray();
-  quantizer.divideColorSpace();
+  Quantizer quantizer({.services = services_,
+                       .tables = tables_,
+                       .rows = input,
+                       .sourceWidth = input.sourceWidth(),
+                       .sourceHeight = input.sourceHeight(),
+                       .rowBuffer = input.rowBuffer(),
+                       .PresenceMap = PresenceMap,
+                       .WorkingMap = WorkingMap});
+  quantizer.buildAdaptivePalette();
 }
 
 void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer) {

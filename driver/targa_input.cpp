@@ -44,4 +44,8 @@ void TargaInput::fetchSourceRow(int16_t r) {
   ++rowsRead_;
 }
 
+void TargaInput::readNextRow(uint8_t* row) { readBytes(inputHandle_, row, int32_t{sourceWidth_} * kBytesPerPixel); }
+
+void TargaInput::rewindRows() { seekTo(inputHandle_, kPixelOffset); }
+
 }  // namespace verix

@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "support/checked_alloc.h"
+#include "support/row_source.h"
 #include "support/services.h"
 #include "support/targa_format.h"
 
 namespace verix {
 
-class TargaInput {
+class TargaInput : public RowSource {
  public:
   // `inputHandle` stays the caller's to close.
   TargaInput(Services& services, int inputHandle) : services_(services), inputHandle_(inputHandle) {}
@@ -27,6 +28,10 @@ class TargaInput {
   void fetchSourceRow(int16_t r);
   // The next fetch always reads.
   void forgetSourceRow() { lastSourceRow_ = -1; }
+
+  // The stored rows in file order from byte 18, for the census passes.
+  void readNextRow(uint8_t* row) override;
+  void rewindRows() override;
 
   int inputHandle() const { return inputHandle_; }
   int16_t sourceWidth() const { return sourceWidth_; }

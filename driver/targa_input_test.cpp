@@ -144,5 +144,28 @@ TEST_F(TargaInputTest, AShortFileLeavesTheRestOfTheRowAsItWas) {
             (std::vector<uint8_t>{3, 0, 0, 2, 0, 0}));
 }
 
+TEST_F(TargaInputTest, CensusRowsComeInFileOrderFromTheFirstRowAgainAfterARewind) {
+  // Bottom row first in the file: the census still reads the file's order.
+  auto pixel = [](int x, int y) {
+    int v = 1 + x + 2 * y;
+    return Rgb{uint8_t(10 + v), uint8_t(20 + v), uint8_t(30 + v)};
+  };
+  std::vector<uint8_t> file = testing::targaFile(2, 2, pixel, 0x0018);
+  file.resize(file.size() - 2);  // the second stored row loses its last 2 bytes
+  open(file);
+  TargaInput input(*services_, handle_);
+  input.readTargaHeader();
+  std::vector<uint8_t> row(6, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    input.readNextRow(row.data());
+    EXPECT_EQ(row, (std::vector<uint8_t>{33, 23, 13, 34, 24, 14}));  // picture row 1
+    input.readNextRow(row.data());
+    // Bytes 0-3 come from picture row 0; bytes 4-5 are still row 1's.
+    EXPECT_EQ(row, (std::vector<uint8_t>{31, 21, 11, 32, 24, 14}));
+    input.rewindRows();
+  }
+}
+
 }  // namespace
 }  // namespace verix

@@ -1,3 +1,5 @@
+#include "quantize/color_census.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,7 @@
 #include <vector>
 
 #include "quantize/color_map.h"
-#include "quantize/quantizer.h"
 #include "quantize/quantizer_test_rig.h"
-#include "support/files.h"
 #include "support/termination.h"
 #include "tests/test_files.h"
 
@@ -28,37 +28,37 @@ constexpr const char* kCountArrayProgress =
     " 42% 44% 46% 47% 49% 50% 52% 53% 55% 57% 58% 60% 61% 63% 65% 66% 68% 69% 71% 73% 74% 76% 77% 79% 80% 82% 84%"
     " 85% 87% 88% 90% 92% 93% 95% 96% 98%100";
 
-// The first pixel's bytes where the input stands now.
-std::vector<uint8_t> nextPixelBytes(int handle) {
-  std::vector<uint8_t> bytes(3);
-  bytes.resize(readBytes(handle, bytes.data(), 3));
-  return bytes;
+// The first pixel's bytes of the row the rows give next.
+std::vector<uint8_t> nextPixelBytes(QuantizerRig& rig) {
+  std::vector<uint8_t> row(rig.rowBuffer.size());
+  rig.rows().readNextRow(row.data());
+  return std::vector<uint8_t>(row.begin(), row.begin() + 3);
 }
 
 TEST(ColorCensusTest, OneColourGivesOneRecordHoldingEveryPixel) {
   QuantizerRig rig(7, 5, [](int, int) { return Rgb{200, 100, 50}; });
-  rig.census();
+  rig.takeCensus();
   EXPECT_EQ(rig.tables.distinctColors, 1);
   // Red 200 >> 2, green 100 >> 2, blue 50 >> 2, then 35 least significant byte first.
-  const Block& records = rig.quantizer().CountArray();
+  const Block& records = rig.context().CountArray;
   ASSERT_EQ(records.size(), 7);
   EXPECT_EQ(std::vector<uint8_t>(records.data(), records.data() + 7), (std::vector<uint8_t>{50, 25, 12, 35, 0, 0, 0}));
-  for (int r = 0; r <= 64; ++r) EXPECT_EQ(rig.quantizer().RedIndex()[r], r <= 50 ? 0 : 1) << "entry " << r;
+  for (int r = 0; r <= 64; ++r) EXPECT_EQ(rig.census().RedIndex()[r], r <= 50 ? 0 : 1) << "entry " << r;
 }
 
 TEST(ColorCensusTest, ComponentsDifferingInTheirLowTwoBitsAreOneColour) {
   // Bytes (blue, green, red) = (255, 255, 255) and (252, 253, 254): both (63, 63, 63).
   QuantizerRig rig(2, 1, [](int x, int) { return x == 0 ? Rgb{255, 255, 255} : Rgb{254, 253, 252}; });
-  rig.census();
+  rig.takeCensus();
   EXPECT_EQ(rig.tables.distinctColors, 1);
-  EXPECT_EQ(rig.quantizer().record(0), (ColorCount{63, 63, 63, 2}));
+  EXPECT_EQ(rig.context().record(0), (ColorCount{63, 63, 63, 2}));
 }
 
 TEST(ColorCensusTest, PresenceMapMarksTheColourAtItsByteAndBit) {
   QuantizerRig rig(3, 2, [](int x, int y) {
     return Rgb{static_cast<uint8_t>(4 + x), 9, static_cast<uint8_t>(40 + y)};
   });
-  rig.quantizer().colorSensingPass();
+  rig.census().colorSensingPass();
   // (1, 2, 10): byte 1 x 512 + 2 x 8 + 1 = 529, bit value 4, nothing else.
   for (int32_t i = 0; i < kColorMapBytes; ++i) ASSERT_EQ(rig.PresenceMap[i], i == 529 ? 4 : 0) << "byte " << i;
   EXPECT_EQ(rig.tables.distinctColors, 1);
@@ -69,10 +69,10 @@ TEST(ColorCensusTest, RecordsStandInColourOrderWithTheirRedSlices) {
   const Rgb pixels[] = {sixBitPixel(7, 1, 0), sixBitPixel(5, 9, 3), sixBitPixel(5, 0, 63),
                         sixBitPixel(7, 0, 2), sixBitPixel(5, 9, 2), sixBitPixel(5, 9, 3)};
   QuantizerRig rig(3, 2, [&](int x, int y) { return pixels[y * 3 + x]; });
-  rig.census();
+  rig.takeCensus();
   EXPECT_EQ(rig.records(),
             (std::vector<ColorCount>{{5, 0, 63, 1}, {5, 9, 2, 1}, {5, 9, 3, 2}, {7, 0, 2, 1}, {7, 1, 0, 1}}));
-  const RedIndexTable& index = rig.quantizer().RedIndex();
+  const RedIndexTable& index = rig.census().RedIndex();
   for (int r = 0; r <= 64; ++r) {
     int expected = r <= 5 ? 0 : r <= 7 ? 3 : 5;
     EXPECT_EQ(index[r], expected) << "entry " << r;
@@ -101,13 +101,13 @@ TEST(ColorCensusTest, CountsEveryPixelOfAManyColouredPicture) {
   }
 
   QuantizerRig rig(kWidth, kHeight, pixel);
-  rig.census();
+  rig.takeCensus();
   EXPECT_EQ(rig.tables.distinctColors, static_cast<int32_t>(expected.size()));
   EXPECT_EQ(rig.records(), expected);
   for (const ColorCount& c : expected) {
     SCOPED_TRACE(::testing::Message() << int{c.red} << "," << int{c.green} << "," << int{c.blue});
-    int32_t found = rig.quantizer().findColorRecord(c.red, c.green, c.blue);
-    EXPECT_EQ(rig.quantizer().record(found), c);
+    int32_t found = rig.census().findColorRecord(c.red, c.green, c.blue);
+    EXPECT_EQ(rig.context().record(found), c);
   }
 }
 
@@ -115,16 +115,16 @@ TEST(ColorCensusTest, FindColorRecordEndsTheRunForAColourWithoutRecord) {
   // Red 5: three records; red 9: one; red 6: none.
   const Rgb pixels[] = {sixBitPixel(5, 1, 1), sixBitPixel(5, 2, 2), sixBitPixel(5, 3, 3), sixBitPixel(9, 4, 4)};
   QuantizerRig rig(4, 1, [&](int x, int) { return pixels[x]; });
-  rig.census();
-  EXPECT_EQ(rig.quantizer().findColorRecord(9, 4, 4), 3);  // a slice of one record
-  EXPECT_EQ(rig.quantizer().findColorRecord(5, 3, 3), 2);
+  rig.takeCensus();
+  EXPECT_EQ(rig.census().findColorRecord(9, 4, 4), 3);  // a slice of one record
+  EXPECT_EQ(rig.census().findColorRecord(5, 3, 3), 2);
   struct Case {
     int16_t red, green, blue;
   } missing[] = {{6, 0, 0}, {9, 4, 5}, {9, 3, 63}, {5, 2, 3}, {5, 0, 0}, {5, 63, 63}, {0, 0, 0}, {63, 63, 63}};
   for (const Case& c : missing) {
     SCOPED_TRACE(::testing::Message() << c.red << "," << c.green << "," << c.blue);
     try {
-      rig.quantizer().findColorRecord(c.red, c.green, c.blue);
+      rig.census().findColorRecord(c.red, c.green, c.blue);
       ADD_FAILURE() << "found a colour that has no record";
     } catch (const Termination& end) {
       EXPECT_EQ(end.status, 1);
@@ -136,14 +136,14 @@ TEST(ColorCensusTest, FindColorRecordEndsTheRunForAColourWithoutRecord) {
 
 TEST(ColorCensusTest, AColourNewToPassTwoEndsTheRun) {
   QuantizerRig rig(2, 2, [](int, int) { return Rgb{10, 20, 30}; });
-  rig.quantizer().colorSensingPass();
-  rig.quantizer().buildCountArray();
-  // The file changes between the passes: the same handle reads the new bytes.
-  testing::writeFile(rig.path(), testing::targaFile(2, 2, [](int x, int y) {
-                       return x == 1 && y == 1 ? Rgb{11, 200, 30} : Rgb{10, 20, 30};
-                     }));
+  rig.census().colorSensingPass();
+  rig.census().buildCountArray();
+  // The file changes between the passes: the same rows read the new bytes.
+  rig.rows().replaceFile(testing::targaFile(2, 2, [](int x, int y) {
+    return x == 1 && y == 1 ? Rgb{11, 200, 30} : Rgb{10, 20, 30};
+  }));
   try {
-    rig.quantizer().imageEvaluationPass();
+    rig.census().imageEvaluationPass();
     ADD_FAILURE() << "pass 2 counted a colour that pass 1 never saw";
   } catch (const Termination& end) {
     EXPECT_EQ(end.status, 1);
@@ -159,19 +159,19 @@ TEST(ColorCensusTest, AShortFileRepeatsWhatTheRowBufferHeld) {
   const std::vector<uint8_t> pixels = {0, 0, 4, /**/ 0, 0, 8, /**/ 0, 0, 12};  // red 1, 2, 3
   file.insert(file.end(), pixels.begin(), pixels.end());
   QuantizerRig rig(2, 3, file);
-  rig.census();
+  rig.takeCensus();
   EXPECT_EQ(rig.records(), (std::vector<ColorCount>{{1, 0, 0, 1}, {2, 0, 0, 3}, {3, 0, 0, 2}}));
 }
 
 TEST(ColorCensusTest, BothPassesLeaveTheInputAtTheFirstPixelRow) {
   QuantizerRig rig(2, 2, [](int x, int y) { return Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 77}; });
   const std::vector<uint8_t> firstPixel = {77, 0, 0};  // blue, green, red
-  rig.quantizer().colorSensingPass();
-  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
-  seekTo(rig.handle(), 18);
-  rig.quantizer().buildCountArray();
-  rig.quantizer().imageEvaluationPass();
-  EXPECT_EQ(nextPixelBytes(rig.handle()), firstPixel);
+  rig.census().colorSensingPass();
+  EXPECT_EQ(nextPixelBytes(rig), firstPixel);
+  rig.rows().rewindRows();
+  rig.census().buildCountArray();
+  rig.census().imageEvaluationPass();
+  EXPECT_EQ(nextPixelBytes(rig), firstPixel);
 }
 
 TEST(ColorCensusTest, ConsoleShowsEachStepWithItsProgressFields) {
@@ -190,7 +190,7 @@ TEST(ColorCensusTest, ConsoleShowsEachStepWithItsProgressFields) {
     QuantizerRig rig(4, c.height, [](int x, int y) {
       return Rgb{static_cast<uint8_t>(x * 40), 0, static_cast<uint8_t>(y)};
     });
-    rig.census();
+    rig.takeCensus();
     EXPECT_EQ(rig.console(), c.text);
     EXPECT_EQ(rig.keyboard().polls(), 2 * c.height);  // once after every row of each pass
   }
@@ -223,7 +223,7 @@ TEST(ColorCensusTest, AWaitingKeyEndsThePassAfterTheCurrentRow) {
       rig.keyboard().press('y');
     }
     try {
-      rig.census();
+      rig.takeCensus();
       ADD_FAILURE() << "the census ran on with a key waiting";
     } catch (const Termination& end) {
       EXPECT_EQ(end.status, 0);
@@ -260,15 +260,15 @@ TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
       }
     }
 
-    QuantizerRig rig(width, height, file.string());
-    rig.census();
+    QuantizerRig rig(width, height, bytes);
+    rig.takeCensus();
     EXPECT_EQ(rig.records(), expected);
 
     // The rest of the way: at most 3000 kept, and the palette takes its
     // colours from them in the order they were walked.
-    rig.quantizer().pruneCountArray();
-    rig.quantizer().sortCountArray();
-    rig.quantizer().divideColorSpace();
+    rig.pruning().pruneCountArray();
+    rig.pruning().sortCountArray();
+    rig.division().divideColorSpace();
     EXPECT_LE(rig.tables.distinctColors, 3000);
     EXPECT_GE(rig.tables.paletteSize, 2);
     EXPECT_LE(rig.tables.paletteSize, 255);

@@ -22,27 +22,7 @@ constexpr int32_t kColorMapBytes = kChannelLevels * kRedPlaneBytes;
 
 constexpr int kGreenShift = 6;
 constexpr int kRedShift = 2 * kGreenShift;
-
-// The 8-bit component of a file pixel at 6 bits.
-constexpr int sixBits(uint8_t component) { return component >> 2; }
-
-constexpr int32_t colorKey(int red, int green, int blue) { return red << kRedShift | green << kGreenShift | blue; }
-constexpr int32_t colorMapByte(int red, int green, int blue) { return colorKey(red, green, blue) >> 3; }
-constexpr uint8_t colorMapBit(int blue) { return static_cast<uint8_t>(1u << (blue & 7)); }
-
-inline bool colorPresent(const uint8_t* map, int red, int green, int blue) {
-  return (map[colorMapByte(red, green, blue)] & colorMapBit(blue)) != 0;
-}
-inline void setColor(uint8_t* map, int red, int green, int blue) {
-  map[colorMapByte(red, green, blue)] |= colorMapBit(blue);
-}
-inline void clearColor(uint8_t* map, int red, int green, int blue) {
-  map[colorMapByte(red, green, blue)] &= static_cast<uint8_t>(~colorMapBit(blue));
-}
-
-// Clears the bits of blue `blueLow` to `blueHigh`, both included, in the
-// row of (red, green). REQUIRES: 0 <= blueLow <= blueHigh <= 63.
-void clearBlueRun(uint8_t* map, int red, int green, int blueLow, int blueHigh);
+constexpr int kBitIndexBits = 3;
 
 // The number of set bits of every byte value.
 constexpr std::array<uint8_t, 256> kBitCounts = [] {
@@ -50,6 +30,41 @@ constexpr std::array<uint8_t, 256> kBitCounts = [] {
   for (int value = 1; value < 256; ++value) counts[value] = static_cast<uint8_t>(counts[value >> 1] + (value & 1));
   return counts;
 }();
+
+// The 8-bit component of a file pixel at 6 bits.
+constexpr int sixBits(uint8_t component) { return component >> 2; }
+
+// A colour as one number, the key red << 12 | green << 6 | blue, and back.
+constexpr int32_t colorKey(int red, int green, int blue) { return red << kRedShift | green << kGreenShift | blue; }
+constexpr int keyRed(int32_t key) { return key >> kRedShift; }
+constexpr int keyGreen(int32_t key) { return key >> kGreenShift & (kChannelLevels - 1); }
+constexpr int keyBlue(int32_t key) { return key & (kChannelLevels - 1); }
+
+constexpr int32_t colorMapByte(int32_t key) { return key >> kBitIndexBits; }
+constexpr int32_t colorMapByte(int red, int green, int blue) { return colorMapByte(colorKey(red, green, blue)); }
+// The bit value of a key in its byte; blue alone gives the same, its low
+// three bits being the key's.
+constexpr uint8_t colorMapBit(int32_t key) { return static_cast<uint8_t>(1u << (key & (kBitsPerByte - 1))); }
+// The key of bit `bitIndex` (0 = least significant) of map byte `byte`.
+constexpr int32_t colorMapKey(int32_t byte, int bitIndex) { return byte << kBitIndexBits | bitIndex; }
+
+inline bool colorPresent(const uint8_t* map, int32_t key) { return (map[colorMapByte(key)] & colorMapBit(key)) != 0; }
+inline bool colorPresent(const uint8_t* map, int red, int green, int blue) {
+  return colorPresent(map, colorKey(red, green, blue));
+}
+inline void setColor(uint8_t* map, int32_t key) { map[colorMapByte(key)] |= colorMapBit(key); }
+inline void setColor(uint8_t* map, int red, int green, int blue) { setColor(map, colorKey(red, green, blue)); }
+inline void clearColor(uint8_t* map, int red, int green, int blue) {
+  map[colorMapByte(red, green, blue)] &= static_cast<uint8_t>(~colorMapBit(blue));
+}
+// The number of colours set in the byte of `key` below it.
+inline int colorsSetBelow(const uint8_t* map, int32_t key) {
+  return kBitCounts[map[colorMapByte(key)] & (colorMapBit(key) - 1)];
+}
+
+// Clears the bits of blue `blueLow` to `blueHigh`, both included, in the
+// row of (red, green). REQUIRES: 0 <= blueLow <= blueHigh <= 63.
+void clearBlueRun(uint8_t* map, int red, int green, int blueLow, int blueHigh);
 
 // The number of colours set in a whole map of kColorMapBytes bytes.
 int32_t countColors(const uint8_t* map);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <tuple>
 #include <vector>
 
 namespace verix {
@@ -27,6 +28,12 @@ TEST(ColorMapTest, EachColourHasOneBitOfItsRedPlaneGreenRowAndBlueByte) {
     setColor(map.data(), c.red, c.green, c.blue);
     for (int32_t i = 0; i < kColorMapBytes; ++i) ASSERT_EQ(map[i], i == c.byte ? c.bit : 0) << "byte " << i;
     EXPECT_TRUE(colorPresent(map.data(), c.red, c.green, c.blue));
+    // The key names the same byte and bit, and gives the colour back.
+    const int32_t key = colorKey(c.red, c.green, c.blue);
+    EXPECT_EQ(colorMapByte(key), c.byte);
+    EXPECT_EQ(colorMapBit(key), c.bit);
+    EXPECT_EQ(colorMapKey(c.byte, std::countr_zero(c.bit)), key);
+    EXPECT_EQ(std::tuple(keyRed(key), keyGreen(key), keyBlue(key)), std::tuple(c.red, c.green, c.blue));
     clearColor(map.data(), c.red, c.green, c.blue);
     EXPECT_EQ(map[c.byte], 0);
   }
@@ -56,6 +63,9 @@ TEST(ColorMapTest, BitCountsMatchEveryByteValue) {
   for (int red = 0; red < kChannelLevels; red += 3) setColor(map.data(), red, red / 2, 63 - red);
   map[100] = 0xFF;  // eight colours of red 0, green 12
   EXPECT_EQ(countColors(map.data()), 22 + 8);
+  map[101] = 0b1011'0110;
+  const int below[] = {0, 0, 1, 2, 2, 3, 4, 4};
+  for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(colorsSetBelow(map.data(), colorMapKey(101, bit)), below[bit]) << bit;
 }
 
 }  // namespace

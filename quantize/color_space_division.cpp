@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "quantize/color_map.h"
-#include "quantize/quantizer.h"
 
 namespace verix {
 
@@ -74,49 +73,51 @@ void clearBox(uint8_t* map, int red, int green, int blue, const BoxOffsets& box)
   }
 }
 
-void Quantizer::divideColorSpace() {
-  services_.print(" * Dividing Color Space: ");
-  services_.progressShow(-100);
-  ColorTable& palette = tables_.Palette;
-  const int32_t pixels = int32_t{sourceWidth_} * sourceHeight_;
+void ColorSpaceDivision::divideColorSpace() {
+  Services& services = context_.services;
+  SharedTables& tables = context_.tables;
+  services.print(" * Dividing Color Space: ");
+  services.progressShow(-100);
+  ColorTable& palette = tables.Palette;
+  const int32_t pixels = int32_t{context_.sourceWidth} * context_.sourceHeight;
   pass_ = -1;
   do {
-    services_.pollKeyAbort();
+    services.pollKeyAbort();
     palette.red[0] = palette.green[0] = palette.blue[0] = 0;
-    tables_.paletteSize = 1;
+    tables.paletteSize = 1;
     ++pass_;
-    services_.progressShow(pass_);
+    services.progressShow(pass_);
     const BoxOffsets base = baseOffsets(pass_);
-    std::copy_n(PresenceMap_.data(), kColorMapBytes, WorkingMap_.data());
-    uint8_t* working = WorkingMap_.data();
+    std::copy_n(context_.PresenceMap.data(), kColorMapBytes, context_.WorkingMap.data());
+    uint8_t* working = context_.WorkingMap.data();
     int32_t freeSlots = kFullPalette;
     int32_t remaining = pixels;
 
-    for (int32_t i = 0; i < tables_.distinctColors; ++i) {
-      const ColorCount color = record(i);
+    for (int32_t i = 0; i < tables.distinctColors; ++i) {
+      const ColorCount color = context_.record(i);
       const int r = color.red, g = color.green, b = color.blue;
       if (colorPresent(working, r, g, b)) {
-        const int16_t entry = tables_.paletteSize;
+        const int16_t entry = tables.paletteSize;
         palette.red[entry] = static_cast<int16_t>(r);
         palette.green[entry] = static_cast<int16_t>(g);
         palette.blue[entry] = static_cast<int16_t>(b);
         int32_t threshold = divisionThreshold(remaining, r, g, b, freeSlots);
         if (threshold >= color.count) {
           clearBox(working, r, g, b, colorBox(base, r, g, b, shrinkLevel(color.count, threshold)));
-          tables_.OrphanFlags[entry] = 0;
+          tables.OrphanFlags[entry] = 0;
         } else {
           // More pixels than the threshold: the colour stands alone and its
           // neighbours may still get entries of their own.
           clearColor(working, r, g, b);
-          tables_.OrphanFlags[entry] = 1;
+          tables.OrphanFlags[entry] = 1;
         }
-        if (++tables_.paletteSize == kFullPalette) break;
+        if (++tables.paletteSize == kFullPalette) break;
         --freeSlots;
       }
       remaining -= color.count;
     }
-  } while (tables_.paletteSize == kFullPalette);
-  services_.print("Done!\n");
+  } while (tables.paletteSize == kFullPalette);
+  services.print("Done!\n");
 }
 
 }  // namespace verix

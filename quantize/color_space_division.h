@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quantize/quantizer_context.h"
+
 namespace verix {
 
 // The box reaches from `low` to `high` around a component, both included;
@@ -49,5 +51,25 @@ BoxOffsets colorBox(const BoxOffsets& base, int red, int green, int blue, int sh
 // Clears in `map` every colour of the box around (red, green, blue), the box
 // clipped to the colour space (it never wraps around).
 void clearBox(uint8_t* map, int red, int green, int blue, const BoxOffsets& box);
+
+class ColorSpaceDivision {
+ public:
+  // `context` outlives the division.
+  explicit ColorSpaceDivision(QuantizerContext& context) : context_(context) {}
+  ColorSpaceDivision(const ColorSpaceDivision&) = delete;
+  ColorSpaceDivision& operator=(const ColorSpaceDivision&) = delete;
+
+  // Writes Palette, paletteSize (1 to 255) and OrphanFlags from the first
+  // distinctColors records; a waiting key at the start of a pass ends the
+  // run with status 0.
+  void divideColorSpace();
+
+  // The number of the last division pass, -1 before the division.
+  int16_t divisionPass() const { return pass_; }
+
+ private:
+  QuantizerContext& context_;
+  int16_t pass_ = -1;
+};
 
 }  // namespace verix

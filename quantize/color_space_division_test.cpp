@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "quantize/color_map.h"
-#include "quantize/quantizer.h"
 #include "quantize/quantizer_test_rig.h"
 #include "support/termination.h"
 
@@ -185,7 +184,7 @@ TEST(ColorSpaceDivisionTest, FewColoursAllGetEntriesInPassZero) {
     SCOPED_TRACE(c.name);
     QuantizerRig rig(c.width, c.height, pictureOf(c.colors, c.width, c.height));
     rig.adaptivePalette();
-    EXPECT_EQ(rig.quantizer().divisionPass(), 0);
+    EXPECT_EQ(rig.division().divisionPass(), 0);
     EXPECT_EQ(paletteOf(rig.tables), c.palette);
     for (size_t entry = 0; entry < c.flags.size(); ++entry) {
       EXPECT_EQ(rig.tables.OrphanFlags[entry], c.flags[entry]) << "entry " << entry;
@@ -228,7 +227,7 @@ TEST(ColorSpaceDivisionTest, TwoHundredFiftyFiveColoursForceASecondPass) {
   QuantizerRig rig(picture.kWidth, picture.kHeight, pictureOf(picture.colors, picture.kWidth, picture.kHeight));
   rig.adaptivePalette();
   EXPECT_EQ(rig.tables.distinctColors, 255);
-  EXPECT_EQ(rig.quantizer().divisionPass(), 1);
+  EXPECT_EQ(rig.division().divisionPass(), 1);
   std::vector<Color> expected = {{0, 0, 0}, {0, 0, 0}};
   expected.insert(expected.end(), picture.leaders.begin(), picture.leaders.end());
   expected.push_back({0, 0, 1});
@@ -251,8 +250,8 @@ struct ChosenRecords {
   static std::vector<uint8_t> file() { return testing::targaHeader(kWidth, kHeight); }
   void divide(QuantizerRig& rig) const {
     for (const ColorCount& c : records) setColor(rig.PresenceMap.data(), c.red, c.green, c.blue);
-    rig.quantizer().loadCountArray(records);
-    rig.quantizer().divideColorSpace();
+    rig.loadCountArray(records);
+    rig.division().divideColorSpace();
   }
 };
 
@@ -297,7 +296,7 @@ TEST(ColorSpaceDivisionTest, CoveredColoursLeaveTheRemainingCount) {
   }
   QuantizerRig rig(ChosenRecords::kWidth, ChosenRecords::kHeight, ChosenRecords::file());
   chosen.divide(rig);
-  EXPECT_EQ(rig.quantizer().divisionPass(), 1);
+  EXPECT_EQ(rig.division().divisionPass(), 1);
   EXPECT_EQ(paletteOf(rig.tables), expected);
 }
 

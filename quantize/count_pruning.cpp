@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "quantize/quantizer.h"
-
 namespace verix {
 
 int32_t pruneSweep(uint8_t* records, int32_t inUse, int32_t threshold) {
@@ -36,23 +34,24 @@ void sortByCount(uint8_t* records, int32_t count) {
   for (int32_t i = 0; i < count; ++i) storeColorCount(records + i * kColorCountBytes, sorted[i]);
 }
 
-void Quantizer::pruneCountArray() {
+void CountPruning::pruneCountArray() {
+  int32_t& distinctColors = context_.tables.distinctColors;
   // 32 bits: a 16-bit threshold would wrap before it passed a colour of
   // more than 32767 pixels, and the sweeps would never end.
   int32_t threshold = 1;
-  sortCount_ = tables_.distinctColors;
+  sortCount_ = distinctColors;
   // The test reads sortCount, the number in use when the last sweep began,
   // so one more sweep follows the one that gets below the limits.
   while (sortCount_ * kColorCountBytes > kSortByteLimit || sortCount_ > kSortRecordLimit) {
-    sortCount_ = tables_.distinctColors;
-    tables_.distinctColors = pruneSweep(CountArray_.data(), tables_.distinctColors, threshold);
+    sortCount_ = distinctColors;
+    distinctColors = pruneSweep(context_.CountArray.data(), distinctColors, threshold);
     ++threshold;
   }
 }
 
-void Quantizer::sortCountArray() {
-  services_.print(" * Sorting.\n");
-  sortByCount(CountArray_.data(), sortCount_);
+void CountPruning::sortCountArray() {
+  context_.services.print(" * Sorting.\n");
+  sortByCount(context_.CountArray.data(), sortCount_);
 }
 
 }  // namespace verix

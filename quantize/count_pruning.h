@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "quantize/color_count.h"
+#include "quantize/quantizer_context.h"
 
 namespace verix {
 
@@ -24,5 +25,28 @@ int compareCounts(const ColorCount& a, const ColorCount& b);
 // Sorts the first `count` records by descending count; equal counts keep
 // their order.
 void sortByCount(uint8_t* records, int32_t count);
+
+class CountPruning {
+ public:
+  // `context` outlives the pruning.
+  explicit CountPruning(QuantizerContext& context) : context_(context) {}
+  CountPruning(const CountPruning&) = delete;
+  CountPruning& operator=(const CountPruning&) = delete;
+
+  // Drops the rarest colours until at most 3000 are left, lowering
+  // distinctColors; sets sortCount.
+  void pruneCountArray();
+  // Orders the first sortCount records by descending count; records of
+  // equal count keep their order.
+  void sortCountArray();
+
+  // The records in use when the last sweep began; the census count when no
+  // sweep ran.
+  int32_t sortCount() const { return sortCount_; }
+
+ private:
+  QuantizerContext& context_;
+  int32_t sortCount_ = 0;
+};
 
 }  // namespace verix

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "quantize/quantizer.h"
 #include "quantize/quantizer_test_rig.h"
 
 namespace verix {
@@ -110,11 +109,11 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
     SCOPED_TRACE(c.name);
     QuantizerRig rig(1, 1, [](int, int) { return Rgb{}; });
     std::vector<ColorCount> census = recordsWithCounts(c.counts);
-    rig.quantizer().loadCountArray(census);
-    rig.quantizer().pruneCountArray();
+    rig.loadCountArray(census);
+    rig.pruning().pruneCountArray();
     EXPECT_EQ(rig.tables.distinctColors, c.kept);
-    EXPECT_EQ(rig.quantizer().sortCount(), c.sorted);
-    rig.quantizer().sortCountArray();
+    EXPECT_EQ(rig.pruning().sortCount(), c.sorted);
+    rig.pruning().sortCountArray();
 
     std::vector<ColorCount> expectedKept;
     std::copy_if(census.begin(), census.end(), std::back_inserter(expectedKept),
@@ -132,16 +131,16 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
     std::sort(expectedSet.begin(), expectedSet.end(), byColour);
     EXPECT_EQ(keptSet, expectedSet);
     // Records the sort covered beyond the kept ones are the last sweep's losers.
-    for (int32_t i = c.kept; i < c.sorted; ++i) ASSERT_LE(rig.quantizer().record(i).count, c.keptAbove) << i;
+    for (int32_t i = c.kept; i < c.sorted; ++i) ASSERT_LE(rig.context().record(i).count, c.keptAbove) << i;
   }
 }
 
 TEST(CountPruningTest, SortOrdersBySizeAndKeepsTiesInTheirOrder) {
   QuantizerRig rig(1, 1, [](int, int) { return Rgb{}; });
   std::vector<ColorCount> records = recordsWithCounts({2, 5, 2, 9, 5, 2, 1, 7});
-  rig.quantizer().loadCountArray(records);
-  rig.quantizer().pruneCountArray();
-  rig.quantizer().sortCountArray();
+  rig.loadCountArray(records);
+  rig.pruning().pruneCountArray();
+  rig.pruning().sortCountArray();
   const std::vector<int> order = {3, 7, 1, 4, 0, 2, 5, 6};
   std::vector<ColorCount> expected;
   for (int i : order) expected.push_back(records[i]);

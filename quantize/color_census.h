@@ -1,0 +1,53 @@
+// The census: which colours the picture has (pass 1), one record for each
+// in colour order (the count array), and how many pixels each has (pass 2).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "quantize/quantizer_context.h"
+
+namespace verix {
+
+// Entry r: the position of the first record with red r; entry 64: the
+// number of records.
+constexpr int kRedIndexEntries = 64 + 1;
+using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
+
+class ColorCensus {
+ public:
+  // `context` outlives the census.
+  explicit ColorCensus(QuantizerContext& context) : context_(context) {}
+  ColorCensus(const ColorCensus&) = delete;
+  ColorCensus& operator=(const ColorCensus&) = delete;
+
+  // Each pass reads every stored row once and rewinds the rows at its end;
+  // a waiting key after any row ends the run with status 0.
+  // Pass 1 marks the colours in the PresenceMap and sets distinctColors.
+  void colorSensingPass();
+  // One record per marked colour, ascending (red, green, blue), count 0.
+  void buildCountArray();
+  // Pass 2 counts every pixel into its record. A colour without a record
+  // (the file changed since pass 1) ends the run with "Cant find color!".
+  void imageEvaluationPass();
+  // The record of (red, green, blue), by binary search in its red slice;
+  // "Cant find color!" when there is none. Valid between buildCountArray
+  // and the pruning, while the records stand in colour order.
+  int32_t findColorRecord(int16_t red, int16_t green, int16_t blue) const;
+
+  const RedIndexTable& RedIndex() const { return RedIndex_; }
+
+ private:
+  // Record number of a colour present in the PresenceMap: the number of
+  // colours set before it.
+  int32_t rankOf(int32_t key) const;
+
+  QuantizerContext& context_;
+  RedIndexTable RedIndex_{};
+  // For each byte of the map, the number of colours set in the bytes
+  // before it; lets pass 2 find a record without a search.
+  std::vector<int32_t> ranksBefore_;
+};
+
+}  // namespace verix
