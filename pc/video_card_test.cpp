@@ -153,6 +153,12 @@ struct GetRegister {
   uint8_t index;
   uint8_t mask = 0xFF;
 };
+// `bits` ORed into a register: read, then written back.
+struct SetBits {
+  uint16_t indexPort;
+  uint8_t index;
+  uint8_t bits;
+};
 // Interrupt 10h with AX and BX, ES:DI at the buffer, and CX and DX holding
 // kUnusedInput so that an answer of 0 shows; `answer` names what it returns.
 enum class Reg { kAx, kAl, kAh, kBx, kBh, kCh, kDx };
@@ -170,7 +176,7 @@ struct Word {
   uint16_t segment;
   uint16_t offset;
 };
-using Step = std::variant<Out, In, SetRegister, GetRegister, Bios, Word>;
+using Step = std::variant<Out, In, SetRegister, GetRegister, SetBits, Bios, Word>;
 using Answer = std::vector<uint16_t>;
 
 constexpr uint16_t kUnusedInput = 0xA5A5;
@@ -214,6 +220,9 @@ class StepRunner {
   void operator()(const In& s) { answer_.push_back(machine_.in(s.port) & s.mask); }
   void operator()(const SetRegister& s) { setRegister(machine_, s.indexPort, s.index, s.value); }
   void operator()(const GetRegister& s) { answer_.push_back(readRegister(machine_, s.indexPort, s.index) & s.mask); }
+  void operator()(const SetBits& s) {
+    setRegister(machine_, s.indexPort, s.index, readRegister(machine_, s.indexPort, s.index) | s.bits);
+  }
   void operator()(const Bios& s) {
     Registers regs = call(machine_, s.ax, s.bx, kUnusedInput, kUnusedInput);
     for (const Field& f : s.answer) answer_.push_back(field(regs, f.reg) & f.mask);
@@ -378,108 +387,118 @@ TEST(VideoCardTest, EachCardAnswersItsDetectionProbes) {
 
 // --- Write banks -------------------------------------------------------------
 
-struct PortWrite {
-  enum Kind { kOut, kIndexed, kReadIndexed, kOrIndexed } kind;
-  uint16_t port;
-  uint8_t index;
-  uint8_t value;
-};
+// Ports and registers that hold a bank.
+constexpr uint16_t kMiscOutputWrite = 0x3C2;
+constexpr uint16_t kAheadBank = 0x3D0;
+constexpr uint16_t kChipsSetupControl = 0x46E8;
+constexpr uint16_t kChipsExtensionEnable = 0x103;
+constexpr uint16_t kChipsIndex = 0x3D6;
+constexpr uint8_t kAtiBank = 0xB2;
+constexpr uint8_t kSeqEverexBank = 0x08;
+constexpr uint8_t kSeqTridentModeControl1 = 0x0E;
+constexpr uint8_t kGcTridentMisc = 0x06;
+constexpr uint8_t kSeqVideo7BankLow = 0xF9;
+constexpr uint8_t kSeqVideo7BankHigh = 0xF6;
+constexpr uint8_t kChipsBank = 0x10;
 
 TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
-  using enum PortWrite::Kind;
   struct Row {
     const char* what;
     const char* name;
     uint16_t modeAx;
     uint16_t modeBx;
-    std::vector<PortWrite> writes;
+    std::vector<Step> writes;
     uint32_t base;
   } rows[] = {
-      {"ati B2h bits 1-4", "ati", 0x0062, 0, {{kIndexed, 0x1CE, 0xB2, 0x06}}, 3 * 0x10000},
-      {"everex seq 08h bit 7", "everex", 0x0070, 0x30, {{kIndexed, kSequencer, 0x08, 0x80}}, 1 * 0x10000},
-      {"everex misc bit 5 clear", "everex", 0x0070, 0x30, {{kOut, 0x3C2, 0, 0xC3}}, 2 * 0x10000},
+      {"ati B2h bits 1-4", "ati", 0x0062, 0, {SetRegister{kAtiIndex, kAtiBank, 0x06}}, 3 * 0x10000},
+      {"everex seq 08h bit 7", "everex", 0x0070, 0x30, {SetRegister{kSequencer, kSeqEverexBank, 0x80}}, 1 * 0x10000},
+      {"everex misc bit 5 clear", "everex", 0x0070, 0x30, {Out{kMiscOutputWrite, 0xC3}}, 2 * 0x10000},
       {"everex bank 3",
        "everex-e6730",
        0x0070,
        0x30,
-       {{kIndexed, kSequencer, 0x08, 0x80}, {kOut, 0x3C2, 0, 0xC3}},
+       {SetRegister{kSequencer, kSeqEverexBank, 0x80}, Out{kMiscOutputWrite, 0xC3}},
        3 * 0x10000},
       {"everex bank 4 is bank 0 (no bit 2)",
        "everex",
        0x0070,
        0x30,
-       {{kIndexed, kSequencer, 0x08, 0x00}, {kOut, 0x3C2, 0, 0xE3}},
+       {SetRegister{kSequencer, kSeqEverexBank, 0x00}, Out{kMiscOutputWrite, 0xE3}},
        0},
       {"trident new mode",
        "trident",
        0x005D,
        0,
-       {{kOrIndexed, kGraphics, 0x06, 0x04}, {kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
+       {SetBits{kGraphics, kGcTridentMisc, 0x04}, GetRegister{kSequencer, kSeqTridentVersion},
+        SetRegister{kSequencer, kSeqTridentModeControl1, 3 ^ 2}},
        3 * 0x10000},
       {"trident 128 KB map: even bank",
        "trident",
        0x005D,
        0,
-       {{kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
+       {GetRegister{kSequencer, kSeqTridentVersion}, SetRegister{kSequencer, kSeqTridentModeControl1, 3 ^ 2}},
        2 * 0x10000},
       {"trident old mode has no bank",
        "trident",
        0x005D,
        0,
-       {{kOrIndexed, kGraphics, 0x06, 0x04}, {kIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 3 ^ 2}},
+       {SetBits{kGraphics, kGcTridentMisc, 0x04}, SetRegister{kSequencer, kSeqTridentVersion, 0},
+        SetRegister{kSequencer, kSeqTridentModeControl1, 3 ^ 2}},
        0},
       {"everex-t6780 is a trident",
        "everex-t6780",
        0x005D,
        0,
-       {{kOrIndexed, kGraphics, 0x06, 0x04}, {kReadIndexed, kSequencer, 0x0B, 0}, {kIndexed, kSequencer, 0x0E, 5 ^ 2}},
+       {SetBits{kGraphics, kGcTridentMisc, 0x04}, GetRegister{kSequencer, kSeqTridentVersion},
+        SetRegister{kSequencer, kSeqTridentModeControl1, 5 ^ 2}},
        5 * 0x10000},
       {"video7 all four bits",
        "video7",
        0x6F05,
        0x67,
-       {{kIndexed, kSequencer, 0x06, 0xEA},
-        {kIndexed, kSequencer, 0xF9, 0x01},
-        {kIndexed, kSequencer, 0xF6, 0x0C},
-        {kOut, 0x3C2, 0, 0xE3}},
+       {SetRegister{kSequencer, kSeqExtensionGate, kVideo7Enable}, SetRegister{kSequencer, kSeqVideo7BankLow, 0x01},
+        SetRegister{kSequencer, kSeqVideo7BankHigh, 0x0C}, Out{kMiscOutputWrite, 0xE3}},
        15 * 0x10000},
       {"video7 extensions off",
        "video7",
        0x6F05,
        0x67,
-       {{kIndexed, kSequencer, 0x06, 0xAE}, {kIndexed, kSequencer, 0xF9, 0x01}, {kIndexed, kSequencer, 0xF6, 0x0C}},
+       {SetRegister{kSequencer, kSeqExtensionGate, kVideo7Disable}, SetRegister{kSequencer, kSeqVideo7BankLow, 0x01},
+        SetRegister{kSequencer, kSeqVideo7BankHigh, 0x0C}},
        0},
       {"paradise PR0A 4 KB units",
        "paradise",
        0x005F,
        0,
-       {{kIndexed, kGraphics, 0x0F, 0x05}, {kIndexed, kGraphics, 0x09, 0x31}},
+       {SetRegister{kGraphics, kGcParadiseLock, kParadiseUnlock}, SetRegister{kGraphics, kGcParadiseBank, 0x31}},
        0x31 * 0x1000},
-      {"paradise locked", "paradise", 0x005F, 0, {{kIndexed, kGraphics, 0x09, 0x30}}, 0},
+      {"paradise locked", "paradise", 0x005F, 0, {SetRegister{kGraphics, kGcParadiseBank, 0x30}}, 0},
       {"att600 as paradise",
        "att600",
        0x005E,
        0,
-       {{kIndexed, kGraphics, 0x0F, 0x05}, {kOut, kGraphics, 0, 0x09}, {kOut, kGraphics + 1, 0, 0x30}},
+       {SetRegister{kGraphics, kGcParadiseLock, kParadiseUnlock}, Out{kGraphics, kGcParadiseBank},
+        Out{kGraphics + 1, 0x30}},
        0x30 * 0x1000},
       {"ct 16 KB units after set-up",
        "ct",
        0x0079,
        0,
-       {{kOut, 0x46E8, 0, 0x1E}, {kOut, 0x103, 0, 0x80}, {kOut, 0x46E8, 0, 0x0E}, {kIndexed, 0x3D6, 0x10, 0x0D}},
+       {Out{kChipsSetupControl, 0x1E}, Out{kChipsExtensionEnable, 0x80}, Out{kChipsSetupControl, 0x0E},
+        SetRegister{kChipsIndex, kChipsBank, 0x0D}},
        0x0D * 0x4000},
-      {"ct without set-up", "ct", 0x0078, 0, {{kIndexed, 0x3D6, 0x10, 0x0C}}, 0},
-      {"tseng3000 64 KB segments", "tseng3000", 0x002E, 0, {{kOut, 0x3CD, 0, 0x5B}}, 3 * 0x10000},
-      {"tseng3000 128 KB segments", "tseng3000", 0x002E, 0, {{kOut, 0x3CD, 0, 0x03}}, 3 * 0x20000},
-      {"tseng4000", "tseng4000", 0x002E, 0, {{kOut, 0x3CD, 0, 0xFF}}, 15 * 0x10000},
+      {"ct without set-up", "ct", 0x0078, 0, {SetRegister{kChipsIndex, kChipsBank, 0x0C}}, 0},
+      {"tseng3000 64 KB segments", "tseng3000", 0x002E, 0, {Out{kTsengSegmentSelect, 0x5B}}, 3 * 0x10000},
+      {"tseng3000 128 KB segments", "tseng3000", 0x002E, 0, {Out{kTsengSegmentSelect, 0x03}}, 3 * 0x20000},
+      {"tseng4000", "tseng4000", 0x002E, 0, {Out{kTsengSegmentSelect, 0xFF}}, 15 * 0x10000},
       {"aheada misc bit 5 and 3D0h",
        "aheada",
        0x0061,
        0,
-       {{kOut, 0x3C2, 0, 0xE3}, {kOut, 0x3D0, 0, 0x03}},
+       {Out{kMiscOutputWrite, 0xE3}, Out{kAheadBank, 0x03}},
        7 * 0x10000},
-      {"aheadb 3D0h low nibble", "aheadb", 0x0061, 0, {{kOut, 0x3D0, 0, 0x66}}, 6 * 0x10000},
-      {"oak ext 11h through 3DFh", "oak", 0x0053, 0, {{kOut, 0x3DF, 0, 0x44}}, 4 * 0x10000},
+      {"aheadb 3D0h low nibble", "aheadb", 0x0061, 0, {Out{kAheadBank, 0x66}}, 6 * 0x10000},
+      {"oak ext 11h through 3DFh", "oak", 0x0053, 0, {Out{kOakData, 0x44}}, 4 * 0x10000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -487,21 +506,7 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
     call(*machine, row.modeAx, row.modeBx);
     ASSERT_TRUE(machine->card().inGraphicsMode());
     machine->disableInterrupts();
-    for (const PortWrite& w : row.writes) {
-      switch (w.kind) {
-        case kOut:
-          machine->out(w.port, w.value);
-          break;
-        case kIndexed:
-          setRegister(*machine, w.port, w.index, w.value);
-          break;
-        case kReadIndexed:
-          readRegister(*machine, w.port, w.index);
-          break;
-        case kOrIndexed:
-          setRegister(*machine, w.port, w.index, readRegister(*machine, w.port, w.index) | w.value);
-      }
-    }
+    StepRunner(*machine).run(row.writes);
     machine->enableInterrupts();
     machine->poke(0xA000, 0x1234, 0x5C);
     EXPECT_EQ(vga(*machine).displayMemory()[row.base + 0x1234], 0x5C);
