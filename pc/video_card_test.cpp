@@ -15,6 +15,8 @@ namespace {
 constexpr uint16_t kSequencer = 0x3C4;
 constexpr uint16_t kGraphics = 0x3CE;
 constexpr uint16_t kCrtc = 0x3D4;
+constexpr uint16_t kGraphicsSegment = 0xA000;
+constexpr uint16_t kTextSegment = 0xB800;
 
 void setRegister(Machine& m, uint16_t port, uint8_t index, uint8_t value) {
   m.outWord(port, static_cast<uint16_t>(index | (value << 8)));
@@ -508,7 +510,7 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
     machine->disableInterrupts();
     StepRunner(*machine).run(row.writes);
     machine->enableInterrupts();
-    machine->poke(0xA000, 0x1234, 0x5C);
+    machine->poke(kGraphicsSegment, 0x1234, 0x5C);
     EXPECT_EQ(vga(*machine).displayMemory()[row.base + 0x1234], 0x5C);
     const auto& log = machine->card().bankSwitches();
     if (row.base != 0) {
@@ -522,10 +524,10 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
 TEST(VideoCardTest, ModeSetPutsTheBankBackTo0) {
   auto machine = Machine::forTest(CardConfig{.name = "tseng4000", .memoryKb = 1024});
   call(*machine, 0x002E);
-  machine->out(0x3CD, 0x03);
+  machine->out(kTsengSegmentSelect, 0x03);
   call(*machine, 0x002E);
-  EXPECT_EQ(machine->in(0x3CD), 0x00);
-  machine->poke(0xA000, 0, 1);
+  EXPECT_EQ(machine->in(kTsengSegmentSelect), 0x00);
+  machine->poke(kGraphicsSegment, 0, 1);
   EXPECT_EQ(vga(*machine).displayMemory()[0], 1);
   EXPECT_EQ(machine->card().bankSwitches().size(), 1u);  // the switch, not the reset
 }
@@ -533,10 +535,10 @@ TEST(VideoCardTest, ModeSetPutsTheBankBackTo0) {
 TEST(VideoCardTest, BankedStoresWrapAtTheMemorySize) {
   auto machine = Machine::forTest(CardConfig{.name = "paradise", .memoryKb = 512});
   call(*machine, 0x005F);
-  setRegister(*machine, kGraphics, 0x0F, 0x05);
-  setRegister(*machine, kGraphics, 0x09, 0x7F);  // 508 KB
-  machine->poke(0xA000, 0x0FFF, 1);
-  machine->poke(0xA000, 0x1000, 2);  // 512 KB: wraps to 0
+  setRegister(*machine, kGraphics, kGcParadiseLock, kParadiseUnlock);
+  setRegister(*machine, kGraphics, kGcParadiseBank, 0x7F);  // 508 KB
+  machine->poke(kGraphicsSegment, 0x0FFF, 1);
+  machine->poke(kGraphicsSegment, 0x1000, 2);  // 512 KB: wraps to 0
   EXPECT_EQ(vga(*machine).displayMemory()[512 * 1024 - 1], 1);
   EXPECT_EQ(vga(*machine).displayMemory()[0], 2);
 }
@@ -571,30 +573,30 @@ TEST(VideoCardTest, TextWindowFollowsTheParadiseBankAndWraps) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.memoryKb));
     auto machine = Machine::forTest(CardConfig{.name = row.name, .memoryKb = row.memoryKb});
-    setRegister(*machine, kGraphics, 0x0F, 0x05);
-    setRegister(*machine, kGraphics, 0x09, 0x00);
-    machine->pokeWord(0xB800, 0, 0x1111);
-    setRegister(*machine, kGraphics, 0x09, 0x01);
-    EXPECT_NE(machine->peekWord(0xB800, 0), 0x1111);  // 4 KB further
-    setRegister(*machine, kGraphics, 0x09, 0x40);
-    EXPECT_EQ(machine->peekWord(0xB800, 0) != 0x1111, row.differs);
+    setRegister(*machine, kGraphics, kGcParadiseLock, kParadiseUnlock);
+    setRegister(*machine, kGraphics, kGcParadiseBank, 0x00);
+    machine->pokeWord(kTextSegment, 0, 0x1111);
+    setRegister(*machine, kGraphics, kGcParadiseBank, 0x01);
+    EXPECT_NE(machine->peekWord(kTextSegment, 0), 0x1111);  // 4 KB further
+    setRegister(*machine, kGraphics, kGcParadiseBank, 0x40);
+    EXPECT_EQ(machine->peekWord(kTextSegment, 0) != 0x1111, row.differs);
   }
 }
 
 TEST(VideoCardTest, OtherCardsTextWindowIgnoresTheirBank) {
   auto machine = Machine::forTest(CardConfig{.name = "tseng4000", .memoryKb = 1024});
-  machine->pokeWord(0xB800, 0, 0x2222);
-  machine->out(0x3CD, 0x11);
-  EXPECT_EQ(machine->peekWord(0xB800, 0), 0x2222);
+  machine->pokeWord(kTextSegment, 0, 0x2222);
+  machine->out(kTsengSegmentSelect, 0x11);
+  EXPECT_EQ(machine->peekWord(kTextSegment, 0), 0x2222);
   EXPECT_TRUE(machine->card().bankSwitches().empty());  // text mode
 }
 
 TEST(VideoCardTest, OakModeSetLeavesIndex11hSelected) {
   auto machine = Machine::forTest(CardConfig{.name = "oak", .memoryKb = 512});
-  machine->out(0x3DE, 0x0D);
-  EXPECT_EQ(machine->in(0x3DE), 0x6D);
+  machine->out(kOakIndex, 0x0D);
+  EXPECT_EQ(machine->in(kOakIndex), 0x6D);
   call(*machine, 0x0053);
-  EXPECT_EQ(machine->in(0x3DE), 0x71);
+  EXPECT_EQ(machine->in(kOakIndex), 0x71);
 }
 
 }  // namespace
