@@ -412,7 +412,7 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
     std::vector<Step> writes;
     uint32_t base;
   } rows[] = {
-      {"ati B2h bits 1-4", "ati", 0x0062, 0, {SetRegister{kAtiIndex, kAtiBank, 0x06}}, 3 * 0x10000},
+      {"ati B2h bits 1-4", "ati", 0x0062, 0, {SetRegister{kAtiIndex, kAtiBank, 0x1E}}, 15 * 0x10000},
       {"everex seq 08h bit 7", "everex", 0x0070, 0x30, {SetRegister{kSequencer, kSeqEverexBank, 0x80}}, 1 * 0x10000},
       {"everex misc bit 5 clear", "everex", 0x0070, 0x30, {Out{kMiscOutputWrite, 0xC3}}, 2 * 0x10000},
       {"everex bank 3",
