@@ -315,6 +315,10 @@ TEST(VideoCardTest, EachCardAnswersItsDetectionProbes) {
       {"everex", 512, kEverexMemoryProbe, {0x40}},
       {"everex", 1024, kEverexMemoryProbe, {0x80}},
       {"everex", 2048, kEverexMemoryProbe, {0xC0}},
+      {"everex-e6730", 256, kEverexMemoryProbe, {0x00}},
+      {"everex-e6730", 512, kEverexMemoryProbe, {0x40}},
+      {"everex-t6780", 256, kEverexMemoryProbe, {0x00}},
+      {"everex-t6780", 512, kEverexMemoryProbe, {0x40}},
       {"everex-t2360", 256, kEverexMemoryProbe, {0x00}},
       {"everex-t2360", 512, kEverexMemoryProbe, {0x40}},
       // The Trident-made boards are Trident chips.
