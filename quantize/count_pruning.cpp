@@ -24,6 +24,15 @@ int32_t pruneSweep(uint8_t* records, int32_t inUse, int32_t threshold) {
   return inUse;
 }
 
+namespace {
+bool anyCountAbove(const uint8_t* records, int32_t inUse, int32_t threshold) {
+  for (int32_t i = 0; i < inUse; ++i) {
+    if (loadCount(records + i * kColorCountBytes) > threshold) return true;
+  }
+  return false;
+}
+}  // namespace
+
 int compareCounts(const ColorCount& a, const ColorCount& b) { return (b.count > a.count) - (b.count < a.count); }
 
 void sortByCount(uint8_t* records, int32_t count) {
@@ -44,6 +53,9 @@ void CountPruning::pruneCountArray() {
   // so one more sweep follows the one that gets below the limits.
   while (sortCount_ * kColorCountBytes > kSortByteLimit || sortCount_ > kSortRecordLimit) {
     sortCount_ = distinctColors;
+    // A sweep that would leave no colour (all counts equal, as in a smooth
+    // gradient) is not run: every colour still in use is kept.
+    if (!anyCountAbove(context_.CountArray.data(), distinctColors, threshold)) break;
     distinctColors = pruneSweep(context_.CountArray.data(), distinctColors, threshold);
     ++threshold;
   }

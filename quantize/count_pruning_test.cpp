@@ -102,6 +102,11 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
                                                                      : 3 + i % 4; }), 2800, 3000, 2},
       // Every colour is more frequent than a 16-bit threshold can reach.
       {"3001, all above 32767 pixels", counts(3001, [](int32_t i) { return 32800 + i % 3; }), 1000, 2000, 32801},
+      // No sweep leaves nothing: one that would is not run, and every colour still in use is kept.
+      {"5000 of equal count", counts(5000, [](int32_t) { return 4; }), 5000, 5000, 0},
+      {"1000 of one pixel, 3000 of two", counts(4000, [](int32_t i) { return i % 4 == 1 ? 1 : 2; }), 3000, 3000, 1},
+      // A last sweep that leaves one colour is run.
+      {"3001, one above the rest", counts(3001, [](int32_t i) { return i == 0 ? 5 : 1; }), 1, 1, 2},
       {"20000 of one pixel, 100 of many", counts(20100, [](int32_t i) { return i % 201 == 0 ? 1000 + i : 1; }), 100,
        100, 2},
   };

@@ -211,6 +211,51 @@ TEST_F(FullRunTest, GifFilesDecodeToThePictureOnTheScreen) {
     DGifCloseFile(file, &error);
   }
 }
+
+// Red across, green down, each 6-bit colour a 16 x 12 block: every colour
+// has the same count, so no pruning sweep can tell them apart. They are all kept, and the division
+// gives the picture a full palette.
+TEST_F(FullRunTest, ASmoothGradientKeepsItsColours) {
+  constexpr int kWidth = 1024, kHeight = 768;
+  const std::string input = picture("gradient.tga", kWidth, kHeight, [](int x, int y) {
+    return Rgb{uint8_t(x / 4), uint8_t(y / 3), 0};
+  });
+  const std::string gif = dir_.file("gradient.gif");
+  auto result = runProgram(kVerix, {input, "-o" + gif});
+  ASSERT_EQ(result.status, 0) << result.output;
+  int paletteSize = 0;
+  ASSERT_EQ(
+      std::sscanf(result.output.substr(result.output.rfind(" colors to ")).c_str(), " colors to %d", &paletteSize), 1);
+  EXPECT_GT(paletteSize, 200);
+
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+  ASSERT_NE(file, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(file), GIF_OK) << GifErrorString(file->Error);
+  ASSERT_EQ(file->ImageCount, 1);
+  const SavedImage& image = file->SavedImages[0];
+  // Dithering keeps the colour of every small block of pixels, not of each
+  // pixel: compare the blocks' means.
+  constexpr int kBlock = 8;
+  int worst = 0;
+  for (int top = 0; top < kHeight; top += kBlock) {
+    for (int left = 0; left < kWidth; left += kBlock) {
+      int red = 0, green = 0, blue = 0;
+      for (int y = top; y < top + kBlock; ++y) {
+        for (int x = left; x < left + kBlock; ++x) {
+          const GifColorType& color = file->SColorMap->Colors[image.RasterBits[y * kWidth + x]];
+          red += color.Red - x / 4;
+          green += color.Green - y / 3;
+          blue += color.Blue;
+        }
+      }
+      for (int sum : {red, green, blue}) worst = std::max(worst, std::abs(sum) / (kBlock * kBlock));
+    }
+  }
+  DGifCloseFile(file, &error);
+  // 6 bits a channel lose up to 3 of 255 levels; the dither adds a few more.
+  EXPECT_LE(worst, 8) << "levels of 255 in an 8 x 8 block";
+}
 #endif
 
 }  // namespace
