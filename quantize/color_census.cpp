@@ -114,6 +114,9 @@ void ColorCensus::imageEvaluationPass() {
     addRun();
     services.pollKeyAbort();
   }
+  // A colour of pass 1 that pass 2 never met: the file changed between the
+  // passes, the other way round from a colour without a record.
+  if (std::find(counts.begin(), counts.end(), 0) != counts.end()) fatalError("Cant find color!");
   for (int32_t i = 0; i < colors; ++i) {
     uint8_t* record = context_.recordAt(i);
     storeCount(record, loadCount(record) + counts[i]);

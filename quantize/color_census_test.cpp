@@ -151,6 +151,22 @@ TEST(ColorCensusTest, AColourNewToPassTwoEndsTheRun) {
   }
 }
 
+TEST(ColorCensusTest, AColourGoneInPassTwoEndsTheRun) {
+  // Two rows of one pixel; cut to its header before pass 2, the file gives
+  // nothing, and both rows keep the second row's colour from pass 1.
+  QuantizerRig rig(1, 2, [](int, int y) { return y == 0 ? Rgb{10, 20, 30} : Rgb{200, 20, 30}; });
+  rig.census().colorSensingPass();
+  rig.census().buildCountArray();
+  rig.rows().replaceFile(testing::targaHeader(1, 2));
+  try {
+    rig.census().imageEvaluationPass();
+    ADD_FAILURE() << "pass 2 left a colour of pass 1 without pixels";
+  } catch (const Termination& end) {
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.message, "Cant find color!");
+  }
+}
+
 TEST(ColorCensusTest, AShortFileRepeatsWhatTheRowBufferHeld) {
   // Three rows of two pixels announced, one and a half in the file: row 1
   // gets its first pixel from the file and keeps row 0's second; row 2 reads

@@ -53,7 +53,10 @@ int32_t divisionThreshold(int32_t remainingPixels, int red, int green, int blue,
 }
 
 int shrinkLevel(int32_t count, int32_t threshold) {
-  assert(1 <= count && count <= threshold && "only colours within the threshold get a box");
+  assert(count <= threshold && "only colours within the threshold get a box");
+  // Only a colour of no pixels meets a threshold of 0; the census never
+  // hands one over, and it must not divide by zero if one came.
+  if (threshold <= 0) return 0;
   return static_cast<int>(int64_t{kShrinkLevels} * count / threshold);
 }
 

@@ -73,7 +73,8 @@ TEST(ColorSpaceDivisionTest, ShrinkLevelGrowsAsTheCountNearsTheThreshold) {
     int level;
   } cases[] = {{100, 750, 0}, {149, 750, 0}, {150, 750, 1},
                {400, 750, 2}, {700, 750, 4}, {750, 750, 5},
-               {1, 1, 5},     {1, 9216, 0},  {900000000, 1000000000, 4}};
+               {1, 1, 5},     {1, 9216, 0},  {900000000, 1000000000, 4},
+               {0, 0, 0}};  // no pixels at no threshold: nothing to divide by
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " of " << c.threshold);
     EXPECT_EQ(shrinkLevel(c.count, c.threshold), c.level);
@@ -276,6 +277,17 @@ TEST(ColorSpaceDivisionTest, EachThresholdSeesThePixelsAndSlotsLeft) {
   chosen.divide(rig);
   ASSERT_EQ(rig.tables.paletteSize, 21);
   for (int entry = 1; entry <= 20; ++entry) EXPECT_EQ(rig.tables.OrphanFlags[entry], (entry - 1) % 2) << entry;
+}
+
+TEST(ColorSpaceDivisionTest, AColourOfNoPixelsAtAThresholdOfNoneDividesNothingByZero) {
+  // The census never hands over a count of 0; whatever reaches the division,
+  // a one-pixel picture gives M = 0 and the colour still gets its entry.
+  QuantizerRig rig(1, 1, testing::targaHeader(1, 1));
+  const std::vector<ColorCount> records = {{40, 20, 10, 0}};
+  setColor(rig.PresenceMap.data(), 40, 20, 10);
+  rig.loadCountArray(records);
+  rig.division().divideColorSpace();
+  EXPECT_EQ(paletteOf(rig.tables), (std::vector<Color>{{0, 0, 0}, {40, 20, 10}}));
 }
 
 TEST(ColorSpaceDivisionTest, CoveredColoursLeaveTheRemainingCount) {
