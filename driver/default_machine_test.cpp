@@ -18,6 +18,7 @@
 namespace verix {
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The address space this process has mapped, from /proc/self/status.
 long mappedBytes() {
   std::ifstream status("/proc/self/status");
@@ -27,6 +28,7 @@ long mappedBytes() {
   }
   return -1;
 }
+#endif
 
 TEST(DefaultMachineTest, APcWithoutRoomForItsCardMemorySaysNotEnoughMemory) {
 #if defined(__SANITIZE_ADDRESS__)
