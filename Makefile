@@ -2,7 +2,7 @@
 #   make run   installs what the build needs, builds VERIX and shows the sample picture
 #   make test  the same set-up, then the whole test suite
 BUILD ?= build
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libsdl2-dev libchafa-dev
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev
 
 .PHONY: all deps build run test clean
 
