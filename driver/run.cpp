@@ -99,7 +99,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   }
 
   // Step 7: the header.
-  TargaInput input(services_, inputHandle_);
+  TargaInput input(services_, inputHandle_, line.inputName);
   input.readTargaHeader();
 
   // Step 8: the blocks every mode allocates.
