@@ -112,7 +112,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
   } else {
-    Quantizer quantizer(services_, tables_, inputHandle_, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
+    Quantizer quantizer(services_, tables_, input, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
                         PresenceMap, WorkingMap);
     quantizer.colorSensingPass();
     quantizer.buildCountArray();

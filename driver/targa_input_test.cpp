@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "quantize/color_map.h"
+#include "quantize/quantizer.h"
 #include "support/files.h"
 #include "support/targa_writer.h"
 #include "support/termination.h"
@@ -498,6 +500,38 @@ TEST_F(TargaInputTest, StoredRowsOfAPlainFileComeInFileOrderWhateverIsFetchedBet
   EXPECT_EQ(input.rowsRead(), before + 1);
   input.rewindRows();
   EXPECT_EQ(nextStoredRow(), pictureRowOf(2));
+}
+
+TEST_F(TargaInputTest, ADeclaredFileThatChangesBetweenTheCensusPassesEndsTheRun) {
+  // 4 x 2 of one grey level, RLE, and 32-bit with an ID.
+  auto file = [](uint8_t imageType, uint8_t level) {
+    TargaLayout layout;
+    layout.imageType = imageType;
+    layout.pixelDepth = imageType == kGrey + kRleType ? kDepth8 : kDepth32;
+    layout.width = 4;
+    layout.height = 2;
+    layout.imageId = {'i', 'd'};
+    std::vector<uint8_t> bytes = targaPrologue(layout);
+    if (imageType & kRleType) {
+      appendRunPacket(bytes, 8, std::vector<uint8_t>{level});
+    } else {
+      for (int i = 0; i < 8; ++i) bytes.insert(bytes.end(), {level, level, level, 0xFF});
+    }
+    return bytes;
+  };
+  for (uint8_t imageType : {uint8_t{kGrey + kRleType}, uint8_t{kTrueColor}}) {
+    SCOPED_TRACE(imageType);
+    TargaInput& input = start(file(imageType, 10));
+    SharedTables tables;
+    Block PresenceMap = checkedAlloc(kColorMapBytes);
+    Block WorkingMap = checkedAlloc(kColorMapBytes);
+    Quantizer quantizer(*services_, tables, input, input.sourceWidth(), input.sourceHeight(), input.rowBuffer(),
+                        PresenceMap, WorkingMap);
+    quantizer.colorSensingPass();
+    quantizer.buildCountArray();
+    testing::writeFile(dir_.file("in.tga"), file(imageType, 200));
+    EXPECT_EQ(fatalMessageOf([&] { quantizer.imageEvaluationPass(); }), "Cant find color!");
+  }
 }
 
 }  // namespace

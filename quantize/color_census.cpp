@@ -35,6 +35,28 @@ Quantizer::Quantizer(Services& services, SharedTables& tables, int inputHandle, 
   assert(rowBuffer.size() >= rowBytes() && "room for one row");
 }
 
+Quantizer::Quantizer(Services& services, SharedTables& tables, RowSource& rows, int16_t sourceWidth,
+                     int16_t sourceHeight, Block& rowBuffer, Block& PresenceMap, Block& WorkingMap)
+    : Quantizer(services, tables, -1, sourceWidth, sourceHeight, rowBuffer, PresenceMap, WorkingMap) {
+  rows_ = &rows;
+}
+
+void Quantizer::readStoredRow() {
+  if (rows_ != nullptr) {
+    rows_->readNextRow(rowBuffer_.data());
+  } else {
+    (void)readBytes(inputHandle_, rowBuffer_.data(), rowBytes());
+  }
+}
+
+void Quantizer::rewindStoredRows() {
+  if (rows_ != nullptr) {
+    rows_->rewindRows();
+  } else {
+    seekTo(inputHandle_, kPixelOffset);
+  }
+}
+
 ColorCount Quantizer::record(int32_t index) const { return loadColorCount(recordAt(index)); }
 
 void Quantizer::loadCountArray(std::span<const ColorCount> records) {
@@ -53,7 +75,7 @@ void Quantizer::colorSensingPass() {
     services_.progressShow(k);
     // A short read leaves the rest of the row as it was; pass 2 reads the
     // same way and so sees the same colours.
-    (void)readBytes(inputHandle_, row, rowBytes());
+    readStoredRow();
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       int32_t key = pixelKey(pixel);
       map[key >> 3] |= static_cast<uint8_t>(1u << (key & 7));
@@ -61,7 +83,7 @@ void Quantizer::colorSensingPass() {
     services_.pollKeyAbort();
   }
   services_.print("Done!\n");
-  seekTo(inputHandle_, kPixelOffset);
+  rewindStoredRows();
   tables_.distinctColors = countColors(map);
 }
 
@@ -120,7 +142,7 @@ void Quantizer::imageEvaluationPass() {
   };
   for (int32_t k = 0; k < sourceHeight_; ++k) {
     services_.progressShow(k);
-    (void)readBytes(inputHandle_, rowBuffer_.data(), rowBytes());
+    readStoredRow();
     for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
       int32_t key = pixelKey(pixel);
       if (key != cachedKey) {
@@ -140,7 +162,7 @@ void Quantizer::imageEvaluationPass() {
     services_.pollKeyAbort();
   }
   for (int32_t i = 0; i < tables_.distinctColors; ++i) storeCount(recordAt(i), loadCount(recordAt(i)) + counts[i]);
-  seekTo(inputHandle_, kPixelOffset);
+  rewindStoredRows();
   services_.print("Done!\n");
 }
 

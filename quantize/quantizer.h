@@ -11,6 +11,7 @@
 
 #include "quantize/color_count.h"
 #include "support/checked_alloc.h"
+#include "support/row_source.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/targa_format.h"
@@ -28,6 +29,10 @@ class Quantizer {
   // sourceWidth * 3 bytes; PresenceMap and WorkingMap are the run's
   // zero-filled 32768-byte blocks. All outlive the Quantizer.
   Quantizer(Services& services, SharedTables& tables, int inputHandle, int16_t sourceWidth, int16_t sourceHeight,
+            Block& rowBuffer, Block& PresenceMap, Block& WorkingMap);
+  // The same, with the stored rows read from `rows`, which outlives the
+  // Quantizer, instead of the file.
+  Quantizer(Services& services, SharedTables& tables, RowSource& rows, int16_t sourceWidth, int16_t sourceHeight,
             Block& rowBuffer, Block& PresenceMap, Block& WorkingMap);
   Quantizer(const Quantizer&) = delete;
   Quantizer& operator=(const Quantizer&) = delete;
@@ -80,10 +85,14 @@ class Quantizer {
   // colours set before it.
   int32_t rankOf(int32_t key) const;
   int32_t rowBytes() const { return int32_t{sourceWidth_} * kBytesPerPixel; }
+  // The next stored row into rowBuffer, and back to the first.
+  void readStoredRow();
+  void rewindStoredRows();
 
   Services& services_;
   SharedTables& tables_;
   int inputHandle_;
+  RowSource* rows_ = nullptr;  // when given, read instead of the file
   int16_t sourceWidth_;
   int16_t sourceHeight_;
   Block& rowBuffer_;
