@@ -174,6 +174,19 @@ TEST(CorpusPictureTest, TheBottomRightFileIsItsTopLeftTwinTurnedHalfRound) {
   EXPECT_TRUE(mended->pixels == turned->pixels);
 }
 
+// rgb32rle_top_right.tga is a bottom-left picture whose descriptor was
+// edited to say top right, so it shows turned half round; Pillow's test of
+// the file finds its pixel (90, 90) black, where unmirrored columns would
+// put the blue quarter.
+TEST(CorpusPictureTest, TheTopRightFileShowsWhatAnotherReaderFinds) {
+  const std::filesystem::path topRight = kCorpus / "tga" / "rgb32rle_top_right.tga";
+  if (!std::filesystem::exists(topRight)) GTEST_SKIP() << "the picture corpus is not beside the project";
+  const std::optional<DecodedPicture> mended = referencePicture(testing::readFile(topRight.string()));
+  ASSERT_TRUE(mended);
+  EXPECT_EQ(mended->at(90, 90), (Rgb{0, 0, 0}));
+  EXPECT_EQ(mended->at(mended->width - 1 - 90, 90), (Rgb{0, 0, 255}));
+}
+
 #else
 
 TEST(CorpusPictureTest, TheCorpusIsThere) { GTEST_SKIP() << "stb_image (libstb-dev) is not installed"; }
