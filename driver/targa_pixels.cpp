@@ -1,6 +1,7 @@
 #include "driver/targa_pixels.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "support/targa_format.h"
 
@@ -74,6 +75,10 @@ ColorLookup::ColorLookup(std::span<const uint8_t> entries, StoredPixel entryKind
 
 void PixelDecoder::decode(const uint8_t* stored, int32_t count, uint8_t* row, int32_t width, bool rightToLeft) const {
   assert(count <= width && "no more pixels than the row holds");
+  if (kind_ == StoredPixel::Bgr && !rightToLeft) {
+    if (count > 0) std::memcpy(row, stored, static_cast<size_t>(count) * kBytesPerPixel);
+    return;
+  }
   uint8_t* out = rightToLeft ? row + (width - 1) * kBytesPerPixel : row;
   const int32_t step = rightToLeft ? -kBytesPerPixel : kBytesPerPixel;
   const int bytes = storedBytes();
