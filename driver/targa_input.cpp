@@ -17,16 +17,9 @@ bool fileHasByteAt(int handle, int32_t offset) {
   return readBytes(handle, &byte, 1) == 1;
 }
 
-StoredPixel storedPixelOf(const TargaHeader& header) {
-  switch (header.baseType()) {
-    case kColorMapped:
-      return StoredPixel::MapIndex;
-    case kGrey:
-      return header.pixelDepth == kDepth16 ? StoredPixel::GreyAlpha : StoredPixel::Grey;
-    default:
-      break;
-  }
-  switch (header.pixelDepth) {
+// A true-colour pixel or a colour-map entry of `bits` bits.
+StoredPixel colorOfBits(int bits) {
+  switch (bits) {
     case kDepth24:
       return StoredPixel::Bgr;
     case kDepth32:
@@ -36,14 +29,14 @@ StoredPixel storedPixelOf(const TargaHeader& header) {
   }
 }
 
-StoredPixel entryKindOf(const TargaHeader& header) {
-  switch (header.colorMapEntrySize) {
-    case kDepth24:
-      return StoredPixel::Bgr;
-    case kDepth32:
-      return StoredPixel::Bgra;
+StoredPixel storedPixelOf(const TargaHeader& header) {
+  switch (header.baseType()) {
+    case kColorMapped:
+      return StoredPixel::MapIndex;
+    case kGrey:
+      return header.pixelDepth == kDepth16 ? StoredPixel::GreyAlpha : StoredPixel::Grey;
     default:
-      return StoredPixel::FiveBit;
+      return colorOfBits(header.pixelDepth);
   }
 }
 
@@ -75,7 +68,7 @@ void TargaInput::prepareDeclaredPixels() {
     seekTo(inputHandle_, header_.colorMapOffset());
     const int32_t got = readBytes(inputHandle_, entries.data(), static_cast<int32_t>(entries.size()));
     entries.resize(static_cast<size_t>(std::max(got, 0)));
-    colorMap_ = ColorLookup(entries, entryKindOf(header_), header_.firstEntry);
+    colorMap_ = ColorLookup(entries, colorOfBits(header_.colorMapEntrySize), header_.firstEntry);
   }
   decoder_.emplace(storedPixelOf(header_), colorMap_);
 }
