@@ -6,7 +6,7 @@
 #   make uninstall  removes exactly the files that install put in place
 BUILD ?= build
 PREFIX ?= /usr/local
-PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libsdl2-dev libchafa-dev \
+PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
             man-db groff-base mandoc
 
 .PHONY: all deps build run test install uninstall clean

@@ -5,22 +5,44 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/synthetic_pictures.h"
 #include "driver/run.h"
 #include "pc/machine.h"
+#include "support/targa_format.h"
+#include "support/targa_writer.h"
 #include "tests/test_files.h"
 
 namespace verix {
 namespace {
 
-// A photograph-like picture of the given size in a TARGA file of its own.
+// A photograph-like picture of the given size in a TARGA file of its own:
+// plain, or RLE (24 bits, top row first), which a photograph's grain leaves
+// mostly in raw packets.
 class PictureFile {
  public:
-  PictureFile(int width, int height) {
-    testing::writeFile(path(), testing::targaFile(width, height, [&](int x, int y) {
-                         return bench::photoPixel(x, y, width, height);
-                       }));
+  PictureFile(int width, int height, bool rle = false) {
+    auto pixel = [&](int x, int y) { return bench::photoPixel(x, y, width, height); };
+    if (!rle) {
+      testing::writeFile(path(), testing::targaFile(width, height, pixel));
+      return;
+    }
+    TargaLayout layout;
+    layout.imageType = kTrueColor + kRleType;
+    layout.width = static_cast<uint16_t>(width);
+    layout.height = static_cast<uint16_t>(height);
+    std::vector<uint8_t> stored;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const testing::Rgb p = pixel(x, y);
+        stored.insert(stored.end(), {p.blue, p.green, p.red});
+      }
+    }
+    std::vector<uint8_t> file = targaPrologue(layout);
+    const std::vector<uint8_t> packets = packRle(stored, kBytesPerPixel);
+    file.insert(file.end(), packets.begin(), packets.end());
+    testing::writeFile(path(), file);
   }
   std::string path() const { return dir_.file("picture.tga"); }
   std::string output() const { return dir_.file("picture.gif"); }
@@ -29,9 +51,9 @@ class PictureFile {
   testing::TempDir dir_;
 };
 
-void convert(benchmark::State& state) {
+void convert(benchmark::State& state, bool rle) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  PictureFile picture(width, height);
+  PictureFile picture(width, height, rle);
   for (auto _ : state) {
     auto machine = pc::Machine::forTest();  // a clock that ticks at every read: the beep costs nothing
     int status = Run(*machine).execute({picture.path(), "-d2", "-o" + picture.output()});
@@ -39,7 +61,10 @@ void convert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(convert)->Args({1500, 1500})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(convert, plain, false)->Args({1500, 1500})->Args({640, 480})->Unit(benchmark::kMillisecond);
+// The same picture as RLE: the row index pass and the packets cost little
+// beside the plain reading.
+BENCHMARK_CAPTURE(convert, rle, true)->Args({1500, 1500})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace verix

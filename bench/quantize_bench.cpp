@@ -85,7 +85,7 @@ class Picture {
       std::make_unique<pc::Machine>(pc::CardConfig{}, std::make_unique<pc::Console>(sink_, false),
                                     std::make_unique<pc::ScriptedKeyboard>(), std::make_unique<pc::SteppingClock>());
   Services services_{*machine_};
-  TargaInput input_{services_, handle_};
+  TargaInput input_{services_, handle_, "picture.tga"};
   SharedTables tables_;
   Block PresenceMap_;
   Block WorkingMap_;

@@ -83,7 +83,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   tables_.DitherMode = line.DitherMode;
   openFiles(line);
 
-  TargaInput input(services_, inputHandle_.get());
+  TargaInput input(services_, inputHandle_.get(), line.inputName);
   input.readTargaHeader();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();

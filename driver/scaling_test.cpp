@@ -38,7 +38,7 @@ class ScalingTest : public ::testing::Test {
     testing::writeFile(dir_.file("in.tga"), testing::targaFile(width, height, pixelAt, descriptor));
     handle_ = openInput(dir_.file("in.tga").c_str());
     ASSERT_GE(handle_, 0);
-    input_ = std::make_unique<TargaInput>(services_, handle_);
+    input_ = std::make_unique<TargaInput>(services_, handle_, "in.tga");
     input_->readTargaHeader();
     input_->allocateRowBuffer();
     scaling_ = std::make_unique<Scaling>(services_, *input_);
@@ -78,7 +78,7 @@ TEST_F(ScalingTest, TargetSizeFollowsTheRequestedWidth) {
     SCOPED_TRACE(::testing::PrintToString(std::make_tuple(c.sourceWidth, c.sourceHeight, c.requested)));
     testing::writeFile(dir_.file("h.tga"), testing::targaHeader(c.sourceWidth, c.sourceHeight));
     int handle = openInput(dir_.file("h.tga").c_str());
-    TargaInput input(services_, handle);
+    TargaInput input(services_, handle, "h.tga");
     input.readTargaHeader();
     Scaling scaling(services_, input);
     scaling.computeTargetSize(c.requested);
@@ -95,7 +95,7 @@ TEST_F(ScalingTest, RefusesTargetsBeyondFifteenHundred) {
   closeFile(handle_);
   testing::writeFile(dir_.file("wide.tga"), testing::targaHeader(1501, 2));
   handle_ = openInput(dir_.file("wide.tga").c_str());
-  input_ = std::make_unique<TargaInput>(services_, handle_);
+  input_ = std::make_unique<TargaInput>(services_, handle_, "in.tga");
   input_->readTargaHeader();
   scaling_ = std::make_unique<Scaling>(services_, *input_);
   EXPECT_EQ(fatalMessageOf(0), "Too wide! Use -x1500 or less.");

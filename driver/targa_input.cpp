@@ -1,5 +1,7 @@
 #include "driver/targa_input.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "support/files.h"
@@ -8,22 +10,67 @@
 namespace verix {
 
 namespace {
-int16_t readInt16(int handle) {
-  uint8_t bytes[2] = {0, 0};  // a short read leaves zero
-  readBytes(handle, bytes, 2);
-  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+
+bool fileHasByteAt(int handle, int32_t offset) {
+  uint8_t byte = 0;
+  seekTo(handle, offset);
+  return readBytes(handle, &byte, 1) == 1;
 }
+
+// A true-colour pixel or a colour-map entry of `bits` bits.
+StoredPixel colorOfBits(int bits) {
+  switch (bits) {
+    case kDepth24:
+      return StoredPixel::Bgr;
+    case kDepth32:
+      return StoredPixel::Bgra;
+    default:
+      return StoredPixel::FiveBit;
+  }
+}
+
+StoredPixel storedPixelOf(const TargaHeader& header) {
+  switch (header.baseType()) {
+    case kColorMapped:
+      return StoredPixel::MapIndex;
+    case kGrey:
+      return header.pixelDepth == kDepth16 ? StoredPixel::GreyAlpha : StoredPixel::Grey;
+    default:
+      return colorOfBits(header.pixelDepth);
+  }
+}
+
 }  // namespace
 
 void TargaInput::readTargaHeader() {
-  seekTo(inputHandle_, kWidthOffset);
-  sourceWidth_ = readInt16(inputHandle_);
-  sourceHeight_ = readInt16(inputHandle_);
-  imageDescriptor_ = static_cast<uint16_t>(readInt16(inputHandle_));
+  std::array<uint8_t, kTargaHeaderBytes> bytes{};  // a short read leaves zero
+  seekTo(inputHandle_, 0);
+  (void)readBytes(inputHandle_, bytes.data(), kTargaHeaderBytes);
+  header_ = parseTargaHeader(bytes);
+  kind_ = classifyTarga(header_, bytes, [this](int32_t offset) { return fileHasByteAt(inputHandle_, offset); });
+  if (kind_ == TargaKind::OtherFormat) fatalError("%s is not a TARGA file!", inputName_.c_str());
+
+  sourceWidth_ = header_.width;
+  sourceHeight_ = header_.height;
+  imageDescriptor_ = static_cast<uint16_t>(bytes[kPixelDepthOffset] | bytes[kDescriptorOffset] << 8);
   services_.print(" * Image size is %dx%d.\n", sourceWidth_, sourceHeight_);
   // Sizes of 32768 and more read as negative.
   if (sourceHeight_ <= 0 || sourceWidth_ <= 0) fatalError("Something's not right...");
+  if (readsAsDeclared()) prepareDeclaredPixels();
   seekTo(inputHandle_, kPixelOffset);
+}
+
+void TargaInput::prepareDeclaredPixels() {
+  if (header_.baseType() == kColorMapped) {
+    // 8-bit indices reach only the entries up to index 255.
+    const int32_t reached = std::clamp<int32_t>(ColorLookup::kIndices - header_.firstEntry, 0, header_.colorMapLength);
+    std::vector<uint8_t> entries(static_cast<size_t>(reached) * header_.entryBytes());
+    seekTo(inputHandle_, header_.colorMapOffset());
+    const int32_t got = readBytes(inputHandle_, entries.data(), static_cast<int32_t>(entries.size()));
+    entries.resize(static_cast<size_t>(std::max(got, 0)));
+    colorMap_ = ColorLookup(entries, colorOfBits(header_.colorMapEntrySize), header_.firstEntry);
+  }
+  decoder_.emplace(storedPixelOf(header_), colorMap_);
 }
 
 void TargaInput::allocateRowBuffer() {
@@ -36,16 +83,49 @@ void TargaInput::allocateRowBuffer() {
 
 void TargaInput::fetchSourceRow(int16_t r) {
   if (r == lastSourceRow_) return;
-  int32_t fileRow = (imageDescriptor_ & kTopRowFirst) ? r : sourceHeight_ - 1 - r;
-  int32_t rowBytes = int32_t{sourceWidth_} * kBytesPerPixel;
-  seekTo(inputHandle_, kPixelOffset + fileRow * rowBytes);
-  readBytes(inputHandle_, rowBuffer_.data(), rowBytes);
+  const int32_t fileRow = (imageDescriptor_ & kTopRowFirst) ? r : sourceHeight_ - 1 - r;
+  readStoredRow(fileRow, rowBuffer_.data());
   lastSourceRow_ = r;
   ++rowsRead_;
 }
 
-void TargaInput::readNextRow(uint8_t* row) { readBytes(inputHandle_, row, int32_t{sourceWidth_} * kBytesPerPixel); }
+void TargaInput::readNextRow(uint8_t* row) {
+  readStoredRow(nextStoredRow_++, row);
+  if (row == rowBuffer_.data()) lastSourceRow_ = -1;
+}
 
-void TargaInput::rewindRows() { seekTo(inputHandle_, kPixelOffset); }
+void TargaInput::readStoredRow(int32_t fileRow, uint8_t* row) {
+  if (readsAsDeclared()) return readDeclaredRow(fileRow, row);
+  const int32_t rowBytes = int32_t{sourceWidth_} * kBytesPerPixel;
+  seekTo(inputHandle_, kPixelOffset + fileRow * rowBytes);
+  (void)readBytes(inputHandle_, row, rowBytes);
+}
+
+void TargaInput::readDeclaredRow(int32_t fileRow, uint8_t* row) {
+  if (fileRow < 0 || fileRow >= sourceHeight_) return;
+  const int32_t width = sourceWidth_;
+  const int pixelBytes = decoder_->storedBytes();
+  const int32_t storedRowBytes = width * pixelBytes;
+  storedPixels_.resize(static_cast<size_t>(storedRowBytes));
+  int32_t count = 0;
+  if (header_.rle()) {
+    if (!rleIndex_) {
+      rleIndex_.emplace(inputHandle_, header_.pixelDataOffset(), width, sourceHeight_, pixelBytes);
+      packetBytes_.resize(static_cast<size_t>(rleIndex_->maxSpanBytes()));
+    }
+    if (!rleIndex_->reaches(fileRow)) return;
+    const RleRowStart& start = rleIndex_->start(fileRow);
+    seekTo(inputHandle_, start.offset);
+    const int32_t got = std::max(0, readBytes(inputHandle_, packetBytes_.data(), rleIndex_->spanBytes(fileRow)));
+    count =
+        expandRleRow(start, {packetBytes_.data(), static_cast<size_t>(got)}, width, pixelBytes, storedPixels_.data());
+  } else {
+    const int64_t offset = header_.pixelDataOffset() + int64_t{fileRow} * storedRowBytes;
+    if (offset > std::numeric_limits<int32_t>::max()) return;
+    seekTo(inputHandle_, static_cast<int32_t>(offset));
+    count = std::max(0, readBytes(inputHandle_, storedPixels_.data(), storedRowBytes)) / pixelBytes;
+  }
+  decoder_->decode(storedPixels_.data(), count, row, width, header_.rightToLeft());
+}
 
 }  // namespace verix

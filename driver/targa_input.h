@@ -1,9 +1,19 @@
 // The TARGA file, read one row at a time; the picture is never held whole.
-// Its layout is drawn in support/targa_format.h.
+// The plain file, and any file whose header declares nothing, is read as
+// rows of blue, green, red from byte 18; every other kind as its header
+// declares (layout in support/targa_format.h). Either way the rest of the
+// program sees the same row buffer of blue, green, red bytes.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "driver/rle_row_index.h"
+#include "driver/targa_header.h"
+#include "driver/targa_pixels.h"
 #include "support/checked_alloc.h"
 #include "support/row_source.h"
 #include "support/services.h"
@@ -13,11 +23,17 @@ namespace verix {
 
 class TargaInput : public RowSource {
  public:
-  // `inputHandle` stays the caller's to close.
-  TargaInput(Services& services, int inputHandle) : services_(services), inputHandle_(inputHandle) {}
+  // `inputHandle` stays the caller's to close; `inputName` names the file
+  // in messages.
+  TargaInput(Services& services, int inputHandle, std::string inputName)
+      : services_(services), inputHandle_(inputHandle), inputName_(std::move(inputName)) {}
+  TargaInput(const TargaInput&) = delete;
+  TargaInput& operator=(const TargaInput&) = delete;
 
-  // Reads width, height and descriptor, prints the size line, refuses sizes
-  // nothing downstream can show, and leaves the file at the first row.
+  // Refuses another picture format with "%s is not a TARGA file!" before
+  // anything else; then reads width, height and descriptor, prints the
+  // size line, refuses sizes nothing downstream can show, and leaves the
+  // file at byte 18.
   void readTargaHeader();
 
   // The row buffer of sourceWidth x 3 bytes. A width whose byte count does
@@ -25,15 +41,18 @@ class TargaInput : public RowSource {
   void allocateRowBuffer();
 
   // Makes rowBuffer hold picture row r (0 = top); no read when it already does.
+  // REQUIRES: allocateRowBuffer.
   void fetchSourceRow(int16_t r);
   // The next fetch always reads.
   void forgetSourceRow() { lastSourceRow_ = -1; }
 
-  // The stored rows in file order from byte 18, for the census passes.
+  // The stored rows in file order, as the census passes read them.
+  // REQUIRES: readTargaHeader; `row` holds sourceWidth x 3 bytes.
   void readNextRow(uint8_t* row) override;
-  void rewindRows() override;
+  void rewindRows() override { nextStoredRow_ = 0; }
 
   int inputHandle() const { return inputHandle_; }
+  TargaKind kind() const { return kind_; }
   int16_t sourceWidth() const { return sourceWidth_; }
   int16_t sourceHeight() const { return sourceHeight_; }
   uint16_t imageDescriptor() const { return imageDescriptor_; }
@@ -43,14 +62,33 @@ class TargaInput : public RowSource {
   int32_t rowsRead() const { return rowsRead_; }
 
  private:
+  bool readsAsDeclared() const { return kind_ == TargaKind::Declared; }
+  // The pixel decoder and colour map of a declared file.
+  void prepareDeclaredPixels();
+  // Stored row `fileRow` into `row`; what the file cannot supply keeps
+  // what `row` held.
+  void readStoredRow(int32_t fileRow, uint8_t* row);
+  void readDeclaredRow(int32_t fileRow, uint8_t* row);
+
   Services& services_;
   int inputHandle_;
+  std::string inputName_;
+  TargaHeader header_;
+  TargaKind kind_ = TargaKind::Undeclared;
   int16_t sourceWidth_ = 0;
   int16_t sourceHeight_ = 0;
   uint16_t imageDescriptor_ = 0;
   Block rowBuffer_;
   int16_t lastSourceRow_ = -1;
   int32_t rowsRead_ = 0;
+  int32_t nextStoredRow_ = 0;
+
+  // Declared files only.
+  ColorLookup colorMap_;
+  std::optional<PixelDecoder> decoder_;
+  std::optional<RleRowIndex> rleIndex_;  // built at the first row read
+  std::vector<uint8_t> storedPixels_;    // one row as stored, unpacked
+  std::vector<uint8_t> packetBytes_;     // one row's RLE packets
 };
 
 }  // namespace verix

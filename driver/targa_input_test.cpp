@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pc/machine.h"
+#include "quantize/color_map.h"
+#include "quantize/quantizer.h"
 #include "support/files.h"
+#include "support/targa_writer.h"
 #include "support/termination.h"
 #include "tests/test_files.h"
 
@@ -43,10 +49,39 @@ class TargaInputTest : public ::testing::Test {
     return "";
   }
 
+  // Opens `bytes` afresh, with a new console, and reads the header and
+  // allocates the row buffer, as the run does.
+  TargaInput& start(const std::vector<uint8_t>& bytes) {
+    input_ = nullptr;
+    closeFile(handle_);
+    resetMachine();
+    open(bytes);
+    input_ = std::make_unique<TargaInput>(*services_, handle_, "in.tga");
+    input_->readTargaHeader();
+    input_->allocateRowBuffer();
+    return *input_;
+  }
+
+  // Picture row r as the rest of the program sees it.
+  std::vector<Rgb> pictureRow(int16_t r) {
+    input_->fetchSourceRow(r);
+    return rgbRow(input_->rowBuffer().data());
+  }
+  std::vector<Rgb> nextStoredRow() {
+    input_->readNextRow(input_->rowBuffer().data());
+    return rgbRow(input_->rowBuffer().data());
+  }
+  std::vector<Rgb> rgbRow(const uint8_t* row) const {
+    std::vector<Rgb> pixels;
+    for (int x = 0; x < input_->sourceWidth(); ++x) pixels.push_back({row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    return pixels;
+  }
+
   TempDir dir_;
   std::unique_ptr<pc::Machine> machine_ = pc::Machine::forTest();
   std::unique_ptr<Services> services_ = std::make_unique<Services>(*machine_);
   int handle_ = -1;
+  std::unique_ptr<TargaInput> input_;
 };
 
 TEST_F(TargaInputTest, ReadsTheHeaderAndPrintsTheSize) {
@@ -56,7 +91,7 @@ TEST_F(TargaInputTest, ReadsTheHeaderAndPrintsTheSize) {
         return Rgb{uint8_t(x), uint8_t(y), 0};
       },
       0x2018));
-  TargaInput input(*services_, handle_);
+  TargaInput input(*services_, handle_, "in.tga");
   input.readTargaHeader();
   EXPECT_EQ(input.sourceWidth(), 3);
   EXPECT_EQ(input.sourceHeight(), 2);
@@ -78,7 +113,7 @@ TEST_F(TargaInputTest, RefusesSizesNothingCanShowAfterTheSizeLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sizeLine);
     open(c.file);
-    TargaInput input(*services_, handle_);
+    TargaInput input(*services_, handle_, "in.tga");
     EXPECT_EQ(fatalMessageOf([&] { input.readTargaHeader(); }), "Something's not right...");
     EXPECT_EQ(output(), c.sizeLine);
     closeFile(handle_);
@@ -93,7 +128,7 @@ TEST_F(TargaInputTest, RowBufferRefusesRowsLongerThanASixteenBitCount) {
   for (const auto& [width, message] : widths) {
     SCOPED_TRACE(width);
     open(testing::targaHeader(width, 1));
-    TargaInput input(*services_, handle_);
+    TargaInput input(*services_, handle_, "in.tga");
     input.readTargaHeader();
     EXPECT_EQ(fatalMessageOf([&] { input.allocateRowBuffer(); }), message);
     if (message.empty()) {
@@ -108,7 +143,7 @@ TEST_F(TargaInputTest, FetchesPictureRowsInEitherFileOrder) {
   for (uint16_t descriptor : {uint16_t{0x2018}, uint16_t{0x0018}}) {
     SCOPED_TRACE(descriptor);
     open(testing::targaFile(2, 3, pixel, descriptor));
-    TargaInput input(*services_, handle_);
+    TargaInput input(*services_, handle_, "in.tga");
     input.readTargaHeader();
     input.allocateRowBuffer();
     for (int16_t r : {0, 2, 1}) {
@@ -130,7 +165,7 @@ TEST_F(TargaInputTest, AShortFileLeavesTheRestOfTheRowAsItWas) {
   std::vector<uint8_t> file = testing::targaFile(2, 2, [](int x, int y) { return Rgb{0, 0, uint8_t(1 + x + 2 * y)}; });
   file.resize(file.size() - 4);  // the last row keeps only its first 2 bytes
   open(file);
-  TargaInput input(*services_, handle_);
+  TargaInput input(*services_, handle_, "in.tga");
   input.readTargaHeader();
   input.allocateRowBuffer();
   input.fetchSourceRow(1);
@@ -144,6 +179,368 @@ TEST_F(TargaInputTest, AShortFileLeavesTheRestOfTheRowAsItWas) {
             (std::vector<uint8_t>{3, 0, 0, 2, 0, 0}));
 }
 
+// The pictures of the declared files: 4 x 3 pixels of six colours, with
+// stretches of equal pixels that run across the row ends, so that RLE files
+// hold runs and raw packets crossing rows. The colours survive 15/16-bit
+// storage: each channel is a five-bit value widened as the reader does.
+constexpr int kPictureWidth = 4;
+constexpr int kPictureHeight = 3;
+constexpr int kColorOfPixel[kPictureWidth * kPictureHeight] = {0, 0, 0, 1, 1, 2, 3, 3, 3, 3, 4, 5};
+constexpr uint8_t widen(int v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
+constexpr Rgb kColors[] = {{widen(31), widen(0), widen(1)},  {widen(3), widen(17), widen(30)},
+                           {widen(16), widen(8), widen(4)},  {widen(0), widen(31), widen(15)},
+                           {widen(21), widen(21), widen(2)}, {widen(9), widen(1), widen(28)}};
+constexpr int kColorCount = 6;
+
+Rgb greyOf(int color) {
+  const uint8_t level = static_cast<uint8_t>(40 * color + 7);
+  return {level, level, level};
+}
+
+struct DeclaredKind {
+  const char* name;
+  uint8_t imageType;
+  uint8_t pixelDepth;
+  uint8_t entrySize = 0;  // of the colour map, for the mapped types
+  bool grey() const { return (imageType & ~kRleType) == kGrey; }
+  bool mapped() const { return (imageType & ~kRleType) == kColorMapped; }
+};
+
+// One pixel or map entry of `color` as `bits` store it; the attribute and
+// alpha bits are set, so that a reader that kept them would show it.
+std::vector<uint8_t> storedColor(const Rgb& c, int bits) {
+  switch (bits) {
+    case kDepth15:
+    case kDepth16: {
+      const unsigned word = 0x8000u | (c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3;
+      return {uint8_t(word & 0xFF), uint8_t(word >> 8)};
+    }
+    case kDepth24:
+      return {c.blue, c.green, c.red};
+    default:
+      return {c.blue, c.green, c.red, 0x7F};
+  }
+}
+
+std::vector<uint8_t> storedPixel(const DeclaredKind& kind, int color) {
+  if (kind.mapped()) return {uint8_t(color)};
+  if (kind.grey()) {
+    std::vector<uint8_t> bytes = {greyOf(color).red};
+    if (kind.pixelDepth == kDepth16) bytes.push_back(0x55);  // alpha
+    return bytes;
+  }
+  return storedColor(kColors[color], kind.pixelDepth);
+}
+
+Rgb shownColor(const DeclaredKind& kind, int color) { return kind.grey() ? greyOf(color) : kColors[color]; }
+
+// The picture in `kind`, rows and columns stored as `descriptor` says,
+// with an image ID when `withId`.
+std::vector<uint8_t> declaredFile(const DeclaredKind& kind, uint8_t descriptor, bool withId) {
+  TargaLayout layout;
+  layout.imageType = kind.imageType;
+  layout.pixelDepth = kind.pixelDepth;
+  layout.width = kPictureWidth;
+  layout.height = kPictureHeight;
+  layout.descriptor = descriptor;
+  if (withId) layout.imageId = {'V', 'E', 'R', 'I', 'X'};
+  if (kind.mapped()) {
+    layout.colorMapType = kWithColorMap;
+    layout.colorMapLength = kColorCount;
+    layout.colorMapEntrySize = kind.entrySize;
+    for (const Rgb& c : kColors) {
+      std::vector<uint8_t> entry = storedColor(c, kind.entrySize);
+      layout.colorMap.insert(layout.colorMap.end(), entry.begin(), entry.end());
+    }
+  }
+  std::vector<uint8_t> stored;
+  for (int fileRow = 0; fileRow < kPictureHeight; ++fileRow) {
+    const int y = (descriptor & kTopRowFirstBit) ? fileRow : kPictureHeight - 1 - fileRow;
+    for (int i = 0; i < kPictureWidth; ++i) {
+      const int x = (descriptor & kRightToLeftBit) ? kPictureWidth - 1 - i : i;
+      const std::vector<uint8_t> pixel = storedPixel(kind, kColorOfPixel[y * kPictureWidth + x]);
+      stored.insert(stored.end(), pixel.begin(), pixel.end());
+    }
+  }
+  std::vector<uint8_t> file = targaPrologue(layout);
+  const int pixelBytes = static_cast<int>(storedPixel(kind, 0).size());
+  const std::vector<uint8_t> pixels = (kind.imageType & kRleType) ? packRle(stored, pixelBytes) : stored;
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  return file;
+}
+
+std::vector<Rgb> expectedRow(const DeclaredKind& kind, int y) {
+  std::vector<Rgb> row;
+  for (int x = 0; x < kPictureWidth; ++x) row.push_back(shownColor(kind, kColorOfPixel[y * kPictureWidth + x]));
+  return row;
+}
+
+TEST_F(TargaInputTest, EveryDeclaredKindInEveryCornerReadsAsItsPicture) {
+  const DeclaredKind kinds[] = {
+      {"true colour 15", kTrueColor, kDepth15},
+      {"true colour 16", kTrueColor, kDepth16},
+      {"true colour 24", kTrueColor, kDepth24},
+      {"true colour 32", kTrueColor, kDepth32},
+      {"RLE true colour 15", kTrueColor + kRleType, kDepth15},
+      {"RLE true colour 16", kTrueColor + kRleType, kDepth16},
+      {"RLE true colour 24", kTrueColor + kRleType, kDepth24},
+      {"RLE true colour 32", kTrueColor + kRleType, kDepth32},
+      {"grey", kGrey, kDepth8},
+      {"grey and alpha", kGrey, kDepth16},
+      {"RLE grey", kGrey + kRleType, kDepth8},
+      {"RLE grey and alpha", kGrey + kRleType, kDepth16},
+      {"mapped, 15-bit entries", kColorMapped, kDepth8, kDepth15},
+      {"mapped, 16-bit entries", kColorMapped, kDepth8, kDepth16},
+      {"mapped, 24-bit entries", kColorMapped, kDepth8, kDepth24},
+      {"mapped, 32-bit entries", kColorMapped, kDepth8, kDepth32},
+      {"RLE mapped, 16-bit entries", kColorMapped + kRleType, kDepth8, kDepth16},
+      {"RLE mapped, 24-bit entries", kColorMapped + kRleType, kDepth8, kDepth24},
+  };
+  const std::pair<const char*, uint8_t> corners[] = {{"bottom left", 0},
+                                                     {"bottom right", kRightToLeftBit},
+                                                     {"top left", kTopRowFirstBit},
+                                                     {"top right", kTopRowFirstBit | kRightToLeftBit}};
+  bool withId = false;
+  for (const DeclaredKind& kind : kinds) {
+    for (const auto& [corner, descriptor] : corners) {
+      withId = !withId;
+      SCOPED_TRACE(std::string(kind.name) + ", " + corner + (withId ? ", with an ID" : ""));
+      TargaInput& input = start(declaredFile(kind, descriptor, withId));
+      ASSERT_EQ(input.kind(), TargaKind::Declared);
+      EXPECT_EQ(output(), " * Image size is 4x3.\n");
+      for (int16_t r : {2, 0, 1}) EXPECT_EQ(pictureRow(r), expectedRow(kind, r)) << "picture row " << r;
+      // The census's rows: stored order, each left to right.
+      for (int pass = 0; pass < 2; ++pass) {
+        input.rewindRows();
+        for (int k = 0; k < kPictureHeight; ++k) {
+          const int y = (descriptor & kTopRowFirstBit) ? k : kPictureHeight - 1 - k;
+          EXPECT_EQ(nextStoredRow(), expectedRow(kind, y)) << "stored row " << k << ", pass " << pass;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TargaInputTest, AMapInATrueColourFileIsSkipped) {
+  const DeclaredKind kind{"true colour 24", kTrueColor, kDepth24};
+  std::vector<uint8_t> file = declaredFile(kind, kTopRowFirstBit, false);
+  // Three 16-bit entries between header and pixels.
+  file[kColorMapTypeOffset] = kWithColorMap;
+  file[kColorMapLengthOffset] = 3;
+  file[kColorMapEntrySizeOffset] = kDepth16;
+  file.insert(file.begin() + kTargaHeaderBytes, {1, 2, 3, 4, 5, 6});
+  start(file);
+  for (int16_t r = 0; r < kPictureHeight; ++r) EXPECT_EQ(pictureRow(r), expectedRow(kind, r)) << r;
+}
+
+TEST_F(TargaInputTest, IndicesReachTheMapFromItsFirstEntryAndOutsideItAreBlack) {
+  TargaLayout layout;
+  layout.imageType = kColorMapped;
+  layout.pixelDepth = kDepth8;
+  layout.width = 6;
+  layout.height = 1;
+  layout.colorMapType = kWithColorMap;
+  layout.firstEntry = 39;
+  layout.colorMapLength = 2;
+  layout.colorMapEntrySize = kDepth24;
+  layout.colorMap = {10, 20, 30, 40, 50, 60};  // blue, green, red of entries 39 and 40
+  std::vector<uint8_t> file = targaPrologue(layout);
+  file.insert(file.end(), {40, 39, 38, 41, 0, 255});
+  start(file);
+  const Rgb black{0, 0, 0};
+  EXPECT_EQ(pictureRow(0), (std::vector<Rgb>{{60, 50, 40}, {30, 20, 10}, black, black, black, black}));
+}
+
+TEST_F(TargaInputTest, RunsAndRawPacketsCrossingRowEndsServeRowsInAnyOrder) {
+  // 3 x 4, one byte of grey a pixel, top row first: a run of 4 crosses from
+  // row 0 into row 1, a raw packet of 5 from row 1 into row 3, and a run of
+  // 128 begins in row 3 and goes on past the picture.
+  std::vector<uint8_t> stream;
+  appendRunPacket(stream, 4, std::vector<uint8_t>{9});
+  appendRawPacket(stream, std::vector<uint8_t>{1, 2, 3, 4, 5}, 1);
+  appendRawPacket(stream, std::vector<uint8_t>{6, 7}, 1);
+  appendRunPacket(stream, 128, std::vector<uint8_t>{8});
+  TargaLayout layout;
+  layout.imageType = kGrey + kRleType;
+  layout.pixelDepth = kDepth8;
+  layout.width = 3;
+  layout.height = 4;
+  std::vector<uint8_t> file = targaPrologue(layout);
+  file.insert(file.end(), stream.begin(), stream.end());
+  start(file);
+  auto grey = [](std::initializer_list<uint8_t> levels) {
+    std::vector<Rgb> row;
+    for (uint8_t g : levels) row.push_back({g, g, g});
+    return row;
+  };
+  const std::vector<Rgb> rows[] = {grey({9, 9, 9}), grey({9, 1, 2}), grey({3, 4, 5}), grey({6, 7, 8})};
+  for (int16_t r : {3, 1, 0, 2, 1}) EXPECT_EQ(pictureRow(r), rows[r]) << "row " << r;
+}
+
+TEST_F(TargaInputTest, MissingPixelsOfADeclaredFileKeepWhatTheBufferHeld) {
+  // 2 x 3 grey, top row first; rows 0 and 1 are 1, 2 and 3, 4.
+  auto picture = [](uint8_t imageType) {
+    TargaLayout layout;
+    layout.imageType = imageType;
+    layout.pixelDepth = kDepth8;
+    layout.width = 2;
+    layout.height = 3;
+    std::vector<uint8_t> file = targaPrologue(layout);
+    if (imageType & kRleType) {
+      std::vector<uint8_t> stream;
+      appendRawPacket(stream, std::vector<uint8_t>{1, 2, 3, 4, 5, 6}, 1);
+      file.insert(file.end(), stream.begin(), stream.end());
+    } else {
+      file.insert(file.end(), {1, 2, 3, 4, 5, 6});
+    }
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"uncompressed, cut inside row 1", picture(kGrey)},
+      {"RLE stream cut inside row 1", picture(kGrey + kRleType)},
+      {"RLE stream cut inside row 1, then a run header alone", picture(kGrey + kRleType)},
+  };
+  cases[0].file.resize(cases[0].file.size() - 3);  // keeps 1, 2, 3
+  cases[1].file.resize(cases[1].file.size() - 3);
+  cases[2].file.resize(cases[2].file.size() - 3);
+  cases[2].file[kTargaHeaderBytes] = 0x02;  // a raw packet of 3, then a run without its pixel
+  cases[2].file.push_back(0x82);
+  const Rgb g1{1, 1, 1}, g2{2, 2, 2}, g3{3, 3, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.file);
+    EXPECT_EQ(pictureRow(0), (std::vector<Rgb>{g1, g2}));
+    // Row 1 has its first pixel; the second keeps row 0's.
+    EXPECT_EQ(pictureRow(1), (std::vector<Rgb>{g3, g2}));
+    // Row 2 has nothing: the whole buffer stays.
+    EXPECT_EQ(pictureRow(2), (std::vector<Rgb>{g3, g2}));
+    // The census passes see the same.
+    input_->rewindRows();
+    EXPECT_EQ(nextStoredRow(), (std::vector<Rgb>{g1, g2}));
+    EXPECT_EQ(nextStoredRow(), (std::vector<Rgb>{g3, g2}));
+    EXPECT_EQ(nextStoredRow(), (std::vector<Rgb>{g3, g2}));
+  }
+}
+
+// Files whose header declares nothing, read as the plain reader reads them:
+// rows of blue, green, red from byte 18, the row order from bit 0x2000.
+TEST_F(TargaInputTest, UndeclaredHeadersAreReadAsPlainFiles) {
+  const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2
+  auto garbled = [&](std::vector<uint8_t> header) {
+    header[kWidthOffset] = 2;
+    header[kWidthOffset + 1] = 0;
+    header[kHeightOffset] = 2;
+    header[kHeightOffset + 1] = 0;
+    header.insert(header.end(), pixels.begin(), pixels.end());
+    return header;
+  };
+  TargaLayout cutMap;
+  cutMap.imageType = kColorMapped;
+  cutMap.pixelDepth = kDepth8;
+  cutMap.colorMapType = kWithColorMap;
+  cutMap.colorMapLength = 200;  // 600 bytes of map the file does not have
+  cutMap.colorMapEntrySize = kDepth24;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool topFirst;
+  } cases[] = {
+      {"garbage in bytes 1 to 11 and 16",
+       garbled({0, 0xC3, 0x5A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0, 0, 0, 0, 0xAB, 0x20}), true},
+      {"all zeros", garbled(std::vector<uint8_t>(kTargaHeaderBytes, 0)), false},
+      {"type 0", garbled({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0x20}), true},
+      {"an ID length but type 7", garbled({17, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0}), false},
+      {"mapped, cut inside the colour map", garbled(targaPrologue(cutMap)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargaInput& input = start(c.file);
+    EXPECT_EQ(input.kind(), TargaKind::Undeclared);
+    EXPECT_EQ(output(), " * Image size is 2x2.\n");
+    const std::vector<Rgb> firstFileRow = {{3, 2, 1}, {6, 5, 4}}, secondFileRow = {{9, 8, 7}, {12, 11, 10}};
+    EXPECT_EQ(pictureRow(0), c.topFirst ? firstFileRow : secondFileRow);
+    EXPECT_EQ(pictureRow(1), c.topFirst ? secondFileRow : firstFileRow);
+    input.rewindRows();
+    EXPECT_EQ(nextStoredRow(), firstFileRow);
+    EXPECT_EQ(nextStoredRow(), secondFileRow);
+  }
+}
+
+TEST_F(TargaInputTest, OtherPictureFormatsAreRefusedBeforeTheSizeLine) {
+  using namespace std::string_literals;
+  const std::string starts[] = {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x48\x49\0\0\x52\x44"s,
+                                "\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0"s,
+                                "GIF89a\x20\x03\x58\x02\xF7\0\0"s};
+  for (const std::string& bytes : starts) {
+    SCOPED_TRACE(bytes.substr(0, 4));
+    resetMachine();
+    open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    TargaInput input(*services_, handle_, "photo.png");
+    EXPECT_EQ(fatalMessageOf([&] { input.readTargaHeader(); }), "photo.png is not a TARGA file!");
+    EXPECT_EQ(output(), "");
+    closeFile(handle_);
+    handle_ = -1;
+  }
+}
+
+TEST_F(TargaInputTest, StoredRowsOfAPlainFileComeInFileOrderWhateverIsFetchedBetween) {
+  auto pixel = [](int x, int y) { return Rgb{uint8_t(10 * y + x), uint8_t(y), 5}; };
+  TargaInput& input = start(testing::targaFile(2, 3, pixel, 0x0018));  // bottom row first
+  ASSERT_EQ(input.kind(), TargaKind::Plain);
+  auto pictureRowOf = [&](int y) { return std::vector<Rgb>{pixel(0, y), pixel(1, y)}; };
+  EXPECT_EQ(nextStoredRow(), pictureRowOf(2));
+  EXPECT_EQ(pictureRow(0), pictureRowOf(0));
+  EXPECT_EQ(nextStoredRow(), pictureRowOf(1));
+  EXPECT_EQ(nextStoredRow(), pictureRowOf(0));
+  // The stored rows went through the row buffer: the next fetch reads.
+  const int32_t before = input.rowsRead();
+  EXPECT_EQ(pictureRow(0), pictureRowOf(0));
+  EXPECT_EQ(input.rowsRead(), before + 1);
+  input.rewindRows();
+  EXPECT_EQ(nextStoredRow(), pictureRowOf(2));
+}
+
+TEST_F(TargaInputTest, ADeclaredFileThatChangesBetweenTheCensusPassesEndsTheRun) {
+  // 4 x 2 of one grey level, RLE, and 32-bit with an ID.
+  auto file = [](uint8_t imageType, uint8_t level) {
+    TargaLayout layout;
+    layout.imageType = imageType;
+    layout.pixelDepth = imageType == kGrey + kRleType ? kDepth8 : kDepth32;
+    layout.width = 4;
+    layout.height = 2;
+    layout.imageId = {'i', 'd'};
+    std::vector<uint8_t> bytes = targaPrologue(layout);
+    if (imageType & kRleType) {
+      appendRunPacket(bytes, 8, std::vector<uint8_t>{level});
+    } else {
+      for (int i = 0; i < 8; ++i) bytes.insert(bytes.end(), {level, level, level, 0xFF});
+    }
+    return bytes;
+  };
+  for (uint8_t imageType : {uint8_t{kGrey + kRleType}, uint8_t{kTrueColor}}) {
+    SCOPED_TRACE(imageType);
+    TargaInput& input = start(file(imageType, 10));
+    SharedTables tables;
+    Block PresenceMap = checkedAlloc(kColorMapBytes);
+    Block WorkingMap = checkedAlloc(kColorMapBytes);
+    Quantizer quantizer({.services = *services_,
+                         .tables = tables,
+                         .rows = input,
+                         .sourceWidth = input.sourceWidth(),
+                         .sourceHeight = input.sourceHeight(),
+                         .rowBuffer = input.rowBuffer(),
+                         .PresenceMap = PresenceMap,
+                         .WorkingMap = WorkingMap});
+    quantizer.census().colorSensingPass();
+    quantizer.census().buildCountArray();
+    testing::writeFile(dir_.file("in.tga"), file(imageType, 200));
+    EXPECT_EQ(fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); }), "Cant find color!");
+  }
+}
+
 TEST_F(TargaInputTest, CensusRowsComeInFileOrderFromTheFirstRowAgainAfterARewind) {
   // Bottom row first in the file: the census still reads the file's order.
   auto pixel = [](int x, int y) {
@@ -153,7 +550,7 @@ TEST_F(TargaInputTest, CensusRowsComeInFileOrderFromTheFirstRowAgainAfterARewind
   std::vector<uint8_t> file = testing::targaFile(2, 2, pixel, 0x0018);
   file.resize(file.size() - 2);  // the second stored row loses its last 2 bytes
   open(file);
-  TargaInput input(*services_, handle_);
+  TargaInput input(*services_, handle_, "in.tga");
   input.readTargaHeader();
   std::vector<uint8_t> row(6, 0);
   for (int pass = 0; pass < 2; ++pass) {

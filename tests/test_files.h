@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/targa_writer.h"
+
 namespace verix::testing {
 
 // A temporary folder, removed with everything in it when the object goes.
@@ -39,18 +41,16 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-// The 18-byte TARGA header the reader uses: width at 12, height at 14, the
-// descriptor word at 16 (0x2000 = first file row is the top row).
+// The plain TARGA header: type 2, width and height, and the descriptor word
+// at 16 (its low byte the pixel depth; 0x2000 = first file row is the top
+// row).
 inline std::vector<uint8_t> targaHeader(int width, int height, uint16_t descriptor = 0x2018) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;  // uncompressed true colour
-  bytes[12] = width & 0xFF;
-  bytes[13] = (width >> 8) & 0xFF;
-  bytes[14] = height & 0xFF;
-  bytes[15] = (height >> 8) & 0xFF;
-  bytes[16] = descriptor & 0xFF;
-  bytes[17] = descriptor >> 8;
-  return bytes;
+  TargaLayout layout;
+  layout.width = static_cast<uint16_t>(width);
+  layout.height = static_cast<uint16_t>(height);
+  layout.pixelDepth = static_cast<uint8_t>(descriptor & 0xFF);
+  layout.descriptor = static_cast<uint8_t>(descriptor >> 8);
+  return targaPrologue(layout);
 }
 
 // A picture whose pixel (x, y), y = 0 at the top, is pixel(x, y); stored
@@ -72,12 +72,7 @@ inline std::vector<uint8_t> targaFile(int width, int height, const std::function
   return bytes;
 }
 
-inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) { (void)writeFileBytes(path, bytes); }
 
 inline std::vector<uint8_t> readFile(const std::string& path) {
   std::vector<uint8_t> bytes;

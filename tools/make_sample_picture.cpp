@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/targa_writer.h"
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -94,15 +96,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-sample-picture FILE\n");
     return 2;
   }
-  // Header: uncompressed true colour, 24 bits, first row is the top row.
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = kWidth & 0xFF;
-  bytes[13] = kWidth >> 8;
-  bytes[14] = kHeight & 0xFF;
-  bytes[15] = kHeight >> 8;
-  bytes[16] = 24;
-  bytes[17] = 0x20;
+  // Uncompressed true colour, 24 bits, first row the top row.
+  verix::TargaLayout layout;
+  layout.width = kWidth;
+  layout.height = kHeight;
+  std::vector<uint8_t> bytes = verix::targaPrologue(layout);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       Color c = scene(x + 0.5, y + 0.5);
@@ -111,8 +109,7 @@ int main(int argc, char** argv) {
       bytes.push_back(toByte(c.red));
     }
   }
-  std::FILE* file = std::fopen(argv[1], "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
+  if (!verix::writeFileBytes(argv[1], bytes)) {
     std::fprintf(stderr, "make-sample-picture: can't write %s\n", argv[1]);
     return 1;
   }
