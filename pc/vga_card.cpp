@@ -28,9 +28,7 @@ constexpr uint16_t kMiscRead = 0x3CC;
 constexpr uint16_t kGraphicsIndex = 0x3CE;
 constexpr uint16_t kGraphicsData = 0x3CF;
 constexpr uint16_t kCrtcIndexColour = 0x3D4;
-constexpr uint16_t kCrtcIndexMono = 0x3B4;
 constexpr uint16_t kInputStatus1Colour = 0x3DA;
-constexpr uint16_t kInputStatus1Mono = 0x3BA;
 
 // Register values of the two standard modes, as an IBM VGA BIOS loads them.
 //                                  00h   01h   02h   03h   04h
