@@ -14,6 +14,7 @@ CanvasMonitor::CanvasMonitor(CanvasPage& page) : page_(page), lastTurnMs_(page.n
 
 void CanvasMonitor::modeChanged(bool graphics) {
   inGraphics_ = graphics;
+  waiting_ = false;
   page_.screenChanged(graphics);
 }
 
@@ -30,19 +31,21 @@ void CanvasMonitor::show(const pc::Screenshot& screen) {
   turn(0);
 }
 
-void CanvasMonitor::finishPicture() {
-  if (inGraphics_) page_.waitingForKey();
-}
-
 std::optional<uint8_t> CanvasMonitor::pollKey() {
   if (page_.nowMs() - lastTurnMs_ >= kTurnIntervalMs) turn(0);
   return page_.takeKey();
 }
 
 std::optional<uint8_t> CanvasMonitor::waitKey(int timeoutMs) {
-  if (auto key = page_.takeKey()) return key;
-  turn(std::max(timeoutMs, 0));
-  return page_.takeKey();
+  std::optional<uint8_t> key = page_.takeKey();
+  if (!key) {
+    if (!waiting_) page_.waitingForKey();
+    waiting_ = true;
+    turn(std::max(timeoutMs, 0));
+    key = page_.takeKey();
+  }
+  if (key) waiting_ = false;
+  return key;
 }
 
 void CanvasMonitor::turn(int ms) {

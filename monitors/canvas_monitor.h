@@ -46,14 +46,16 @@ class CanvasMonitor : public pc::Monitor {
   void modeChanged(bool graphics) override;
   // Draws the picture, then lets the page paint it.
   void show(const pc::Screenshot& screen) override;
-  // Every picture is drawn at once: none is owed, but the page learns that
-  // the program now waits for its key.
-  void finishPicture() override;
+  // Every picture is drawn at once: none is owed.
+  void finishPicture() override {}
   // Gives the page its turn when it has waited kTurnIntervalMs, so that its
   // keys reach the program and its text appears as it is written.
   std::optional<uint8_t> pollKey() override;
   // Somebody looks at a page.
   bool watched() const override { return true; }
+  // Tells the page, once a wait, that the program waits for its key: only
+  // here, since a key already there (the one that stops a run) is read
+  // without a wait.
   std::optional<uint8_t> waitKey(int timeoutMs) override;
 
  private:
@@ -61,6 +63,7 @@ class CanvasMonitor : public pc::Monitor {
 
   CanvasPage& page_;
   bool inGraphics_ = false;
+  bool waiting_ = false;  // the page knows that the program waits
   double lastTurnMs_ = 0;
   std::vector<uint8_t> rgba_;
 };

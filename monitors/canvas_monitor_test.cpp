@@ -135,14 +135,22 @@ TEST(CanvasMonitorTest, WaitingForAKeyHandsThePageTheWholeTime) {
   EXPECT_EQ(page.pauses.size(), 2u) << "waited with a key already there";
 }
 
-TEST(CanvasMonitorTest, ThePageLearnsOfTheWaitOnlyForAPicture) {
+TEST(CanvasMonitorTest, ThePageLearnsOfAWaitOnceAndOnlyWhenNoKeyIsThere) {
   RecordingPage page;
   CanvasMonitor monitor(page);
-  monitor.finishPicture();
-  EXPECT_EQ(page.waits, 0);
   monitor.modeChanged(true);
-  monitor.finishPicture();
-  EXPECT_EQ(page.waits, 1);
+  page.keys.push_back(' ');
+  EXPECT_EQ(monitor.waitKey(50), ' ');
+  EXPECT_EQ(page.waits, 0) << "a key was there: no wait";
+
+  EXPECT_EQ(monitor.waitKey(50), std::nullopt);
+  EXPECT_EQ(monitor.waitKey(50), std::nullopt);
+  EXPECT_EQ(page.waits, 1) << "one wait in slices";
+  page.keys.push_back(' ');
+  EXPECT_EQ(monitor.waitKey(50), ' ');
+
+  EXPECT_EQ(monitor.waitKey(50), std::nullopt);
+  EXPECT_EQ(page.waits, 2) << "a wait after the last one ended";
   monitor.modeChanged(false);
   EXPECT_EQ(page.screens, (std::vector<bool>{true, false}));
 }
@@ -158,7 +166,7 @@ class CanvasRunTest : public ::testing::Test {
     machine_->attachMonitor(std::make_unique<CanvasMonitor>(page_));
   }
 
-  int run() { return verix::Run(*machine_).execute({input_, "-d4"}); }
+  int run(const std::string& mode = "-d4") { return verix::Run(*machine_).execute({input_, mode}); }
   const std::string& console() { return machine_->console().captured(); }
 
   verix::testing::TempDir dir_;
@@ -197,8 +205,20 @@ TEST_F(CanvasRunTest, AKeyOnThePageWhileTheScreenIsDrawnStopsTheRun) {
     if (drawing || p.waits > 0) p.keys.push_back(' ');
   };
   EXPECT_EQ(run(), 0);
+  EXPECT_EQ(page_.waits, 0);
   EXPECT_EQ(console().find("Reduced"), std::string::npos) << console();
   EXPECT_EQ(page_.screens, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CanvasRunTest, AKeyOnThePageDuringTheCensusStopsTheRunInTextMode) {
+  page_.keys.push_back(' ');
+  page_.onTurn = [](RecordingPage& p) {
+    if (p.waits > 0) p.keys.push_back(' ');
+  };
+  EXPECT_EQ(run("-d2"), 0);
+  EXPECT_NE(console().find("Pass 1, Color Sensing:"), std::string::npos) << console();
+  EXPECT_EQ(console().find("Display detected"), std::string::npos) << console();
+  EXPECT_TRUE(page_.screens.empty()) << "the screen left text mode";
 }
 
 }  // namespace
