@@ -227,8 +227,8 @@ class WebPageTest(unittest.TestCase):
         if actual == expected:
             return
         if actual is None or expected is None:
-            self.fail(f'{what}: {actual is None and "none" or len(actual)} bytes against '
-                      f'{expected is None and "none" or len(expected)}')
+            self.fail(f'{what}: {"no" if actual is None else len(actual)} bytes against '
+                      f'{"no" if expected is None else len(expected)}')
         at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
         self.fail(f'{what}: {len(actual)} bytes against {len(expected)}, the first difference at byte {at}')
 
@@ -240,7 +240,8 @@ class WebPageTest(unittest.TestCase):
     # --- The tests -------------------------------------------------------
 
     def test_runs_show_write_and_print_what_the_native_program_does(self):
-        # (picture, card, memory, mode, -x, how the closing wait is answered)
+        # (picture, card, memory, mode, -x, how the closing wait is answered);
+        # the picture None is the page's own sample, against the native one.
         cases = [
             (None, 'vesa', 2048, 2, None, 'key'),
             (self.sample, 'paradise', 256, 2, None, 'click'),
@@ -268,8 +269,9 @@ class WebPageTest(unittest.TestCase):
                 name, gif = self.downloadGif()
                 self.assertEqual(name, 'sample.gif')
                 self.assertSameBytes(gif, native.gif, 'the downloaded GIF against the native one')
-                self.assertEqual(self.js("document.getElementById('gif-image').naturalWidth"),
-                                 int.from_bytes(native.gif[6:8], 'little'))
+                # The page shows the GIF it offers.
+                self.waitFor("document.getElementById('gif-image').naturalWidth === "
+                             f"{int.from_bytes(native.gif[6:8], 'little')}")
 
     def test_a_key_while_the_picture_is_drawn_stops_the_run(self):
         self.choose(None)
