@@ -161,7 +161,7 @@ const page = {
   startedMs: 0,
   finishedMs: null,
 
-  get transcript() { return this.pane.transcript; },
+  // The last run's text as it would be in a file.
   plainText() { return this.pane.plainText(); },
 
   setState(state) {
@@ -338,7 +338,10 @@ async function run() {
   removeFile(kInputFile);
   removeFile(kOutputFile);
   if (input.bytes === null) {
-    module.ccall('verix_write_sample', 'number', ['string'], [kInputFile]);
+    if (module.ccall('verix_write_sample', 'number', ['string'], [kInputFile]) !== 0) {
+      $('status').textContent = 'The sample picture could not be written.';
+      return;
+    }
   } else {
     module.FS.writeFile(kInputFile, input.bytes);
   }
