@@ -55,4 +55,32 @@ uninstall:
 	done < "$$manifest"
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)
+
+# VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
+#   make web        builds the page
+#   make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8000)
+#   make web-test   runs it in headless Chromium against the native build
+# What only the page and its browser test need, beside the native build.
+WEB_PACKAGES := cmake ninja-build emscripten chromium chromium-driver python3-selenium
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+# Debian's emscripten finds its node modules only here.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web-deps web serve-web web-test
+
+web-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD)
+
+serve-web: web
+	@echo "VERIX in a web page: http://127.0.0.1:$(WEB_PORT)/"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# Selenium is Debian's, for Debian's own Python.
+web-test: build web
+	/usr/bin/python3 web/page_test.py --native-build $(BUILD) --web-build $(WEB_BUILD)
