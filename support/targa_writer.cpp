@@ -49,7 +49,10 @@ void appendRawPacket(std::vector<uint8_t>& stream, std::span<const uint8_t> pixe
 std::vector<uint8_t> packRle(std::span<const uint8_t> pixels, int pixelBytes) {
   const size_t count = pixels.size() / pixelBytes;
   auto pixel = [&](size_t i) { return pixels.subspan(i * pixelBytes, pixelBytes); };
-  auto same = [&](size_t a, size_t b) { return std::ranges::equal(pixel(a), pixel(b)); };
+  auto same = [&](size_t a, size_t b) {
+    const auto first = pixel(a), second = pixel(b);
+    return std::equal(first.begin(), first.end(), second.begin());
+  };
   std::vector<uint8_t> stream;
   size_t i = 0;
   while (i < count) {
