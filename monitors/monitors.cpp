@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "pc/terminal.h"
+
 #ifdef VERIX_HAVE_SDL2
 #include "monitors/window_monitor.h"
 #endif
@@ -23,7 +25,7 @@ bool isSet(const char* name) {
 MonitorHost thisHost() {
   MonitorHost host;
   host.displayServerNamed = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-  host.terminalFd = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : -1;
+  host.terminalFd = pc::isCapableTerminal(STDOUT_FILENO) ? STDOUT_FILENO : -1;
   return host;
 }
 

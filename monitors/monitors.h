@@ -1,5 +1,6 @@
 // Which monitor a run shows the card's screen on: a window when a display
-// server answers, else the terminal when standard output is one, else none.
+// server answers, else the terminal when standard output is one that can
+// show it, else none.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,7 @@ struct MonitorHost {
   // window is ever tried.
   bool displayServerNamed = false;
   // The terminal the console writes to, for its size; -1 when the output
-  // is no terminal.
+  // is no terminal, or one that cannot show pictures (TERM unset or dumb).
   int terminalFd = -1;
 };
 

@@ -1,11 +1,12 @@
 #include "monitors/monitors.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "pc/terminal.h"
+#include "tests/pseudo_terminal.h"
 
 #ifdef VERIX_HAVE_CHAFA
 #include "monitors/terminal_monitor.h"
@@ -14,33 +15,7 @@
 namespace monitors {
 namespace {
 
-// A pseudo-terminal of a given size, so that a terminal can be had where
-// the tests run without one.
-class PseudoTerminal {
- public:
-  PseudoTerminal(unsigned short columns, unsigned short rows, unsigned short widthPx = 0, unsigned short heightPx = 0) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const char* name = ptsname(master_);
-    if (name == nullptr) return;
-    slave_ = open(name, O_RDWR | O_NOCTTY);
-    winsize size{rows, columns, widthPx, heightPx};
-    if (slave_ >= 0) ioctl(slave_, TIOCSWINSZ, &size);
-  }
-  ~PseudoTerminal() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  // The terminal's side; -1 when none could be had.
-  int fd() const { return slave_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
+using verix::testing::PseudoTerminal;
 
 TEST(ChooseMonitorTest, NoDisplayServerAndNoTerminalGiveNone) {
   pc::Console console;
@@ -52,7 +27,7 @@ TEST(ChooseMonitorTest, ThisHostTellsTheDisplayServerFromTheEnvironment) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
   EXPECT_EQ(thisHost().displayServerNamed, named);
-  EXPECT_EQ(thisHost().terminalFd >= 0, isatty(STDOUT_FILENO) == 1);
+  EXPECT_EQ(thisHost().terminalFd >= 0, pc::isCapableTerminal(STDOUT_FILENO));
 }
 
 #ifdef VERIX_HAVE_CHAFA
