@@ -104,8 +104,10 @@ TEST_F(FullRunTest, FixedModesReportAllSixBitColours) {
 
 TEST_F(FullRunTest, AKeyDuringTheFirstPassEndsTheRunAfterItsRow) {
   const std::string input = picture("scene.tga", 50, 40, shaded);
-  testing::writeFile(dir_.file("key"), {' '});
-  auto result = runProgram(kVerix, {input}, dir_.file("key"));
+  testing::Streams streams;
+  streams.terminalInput = true;
+  streams.typed = " ";  // typed before the run begins: there at the first poll
+  auto result = runProgram(kVerix, {input}, streams);
   EXPECT_EQ(result.status, 0);
   // The first row's update, then nothing: no count array, no summary.
   EXPECT_EQ(result.output, "  Input " + input + "\n\n * Processing TARGA file " + input +
