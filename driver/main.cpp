@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   pc::Machine machine(pc::CardConfig{}, std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO)),
-                      std::make_unique<pc::StreamKeyboard>(STDIN_FILENO), std::make_unique<pc::HostClock>());
+                      std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO), std::make_unique<pc::HostClock>());
   machine.attachMonitor(monitors::chooseMonitor(machine.console(), monitors::thisHost()));
   int status = verix::Run(machine).execute(arguments);
   machine.console().flush();

@@ -37,8 +37,10 @@ TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
   pc::Console console;
   std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
   ASSERT_NE(dynamic_cast<TerminalMonitor*>(monitor.get()), nullptr);
-  EXPECT_FALSE(monitor->watched()) << "the person's key comes from the terminal";
+  EXPECT_FALSE(monitor->takesKeys()) << "the person's key comes from the terminal";
+  EXPECT_FALSE(monitor->watched()) << "watched in text mode";
   monitor->modeChanged(true);
+  EXPECT_TRUE(monitor->watched()) << "the picture is on the terminal";
   monitor->show(pc::Screenshot{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0x80)});
   // pictureArea of 60 x 20: 19 rows; 19 rows of 1:2 cells are 50.7 wide.
   EXPECT_NE(console.captured().find("\x1b[19;5H"), std::string::npos);
