@@ -148,20 +148,8 @@ TEST_F(FullRunTest, AKeyDuringRowTenLeavesTheFinishedSubBlocksInTheFile) {
 }
 
 #ifdef VERIX_HAVE_GIFLIB
-struct Ppm {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Ppm readPpm(const std::string& path) {
-  Ppm ppm;
-  std::vector<uint8_t> bytes = testing::readFile(path);
-  std::string text(bytes.begin(), bytes.end());
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &ppm.width, &ppm.height, &maxValue, &consumed) != 3) return {};
-  ppm.rgb.assign(bytes.begin() + consumed + 1, bytes.end());
-  return ppm;
-}
+using testing::Ppm;
+using testing::readPpm;
 
 // For pictures that fit the screen, the file's pixel is the screen's: the
 // colour table entry of its index is the DAC entry the screen shows.
