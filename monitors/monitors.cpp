@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "pc/terminal.h"
 
@@ -22,8 +23,9 @@ bool isSet(const char* name) {
 }
 }  // namespace
 
-MonitorHost thisHost() {
+MonitorHost thisHost(std::string pictureName) {
   MonitorHost host;
+  host.pictureName = std::move(pictureName);
   host.displayServerNamed = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
   host.terminalFd = pc::isCapableTerminal(STDOUT_FILENO) ? STDOUT_FILENO : -1;
   return host;
@@ -33,7 +35,7 @@ std::unique_ptr<pc::Monitor> chooseMonitor([[maybe_unused]] pc::Console& console
                                            [[maybe_unused]] const MonitorHost& host) {
 #ifdef VERIX_HAVE_SDL2
   if (host.displayServerNamed) {
-    if (auto window = WindowMonitor::connect()) return window;
+    if (auto window = WindowMonitor::connect(host.pictureName)) return window;
   }
 #endif
 #ifdef VERIX_HAVE_CHAFA

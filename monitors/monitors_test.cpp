@@ -26,8 +26,9 @@ TEST(ChooseMonitorTest, ThisHostTellsTheDisplayServerFromTheEnvironment) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-  EXPECT_EQ(thisHost().displayServerNamed, named);
-  EXPECT_EQ(thisHost().terminalFd >= 0, pc::isCapableTerminal(STDOUT_FILENO));
+  MonitorHost host = thisHost("a.tga");
+  EXPECT_EQ(host.displayServerNamed, named);
+  EXPECT_EQ(host.terminalFd >= 0, pc::isCapableTerminal(STDOUT_FILENO));
 }
 
 #ifdef VERIX_HAVE_CHAFA
@@ -35,7 +36,7 @@ TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
   PseudoTerminal terminal(60, 20);
   if (terminal.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   pc::Console console;
-  std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
+  std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd(), "a.tga"});
   ASSERT_NE(dynamic_cast<TerminalMonitor*>(monitor.get()), nullptr);
   EXPECT_FALSE(monitor->takesKeys()) << "the person's key comes from the terminal";
   EXPECT_FALSE(monitor->watched()) << "watched in text mode";
@@ -74,7 +75,7 @@ TEST(MeasureTerminalTest, SizeAsTheTerminalTellsIt) {
 #else
 TEST(ChooseMonitorTest, TerminalGivesNoneWithoutChafa) {
   pc::Console console;
-  EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO}), nullptr);
+  EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO, "a.tga"}), nullptr);
 }
 #endif
 
