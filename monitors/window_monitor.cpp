@@ -39,10 +39,10 @@ constexpr int32_t kFirstPrintable = ' ';
 constexpr int32_t kLastPrintable = '~';
 constexpr unsigned char kFirstNonAscii = 0x80;
 
-// SDL marks a new X11 window as a transient of the root window when no
-// window manager has said it reads Motif hints; many window managers then
-// give it no title bar and no close button. It is an ordinary window, so the
-// mark goes before the window is first shown.
+// SDL marks a new X11 window as a transient of the root window when the
+// display has no Motif hints atom yet (no window manager made one); many
+// window managers then give it no title bar and no close button. It is an
+// ordinary window, so the mark goes before the window is first shown.
 void makeTopLevel([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
   SDL_SysWMinfo info;
