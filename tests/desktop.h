@@ -26,7 +26,10 @@ class Desktop {
     if (display == nullptr) return nullptr;
     return std::unique_ptr<Desktop>(new Desktop(display));
   }
-  ~Desktop() { XCloseDisplay(display_); }
+  ~Desktop() {
+    XCloseDisplay(display_);
+    XSetErrorHandler(previousHandler_);
+  }
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
@@ -125,7 +128,11 @@ class Desktop {
   }
 
  private:
-  explicit Desktop(Display* display) : display_(display) {}
+  // Other programs' windows come and go while they are looked at: a window
+  // gone between two questions answers the second with an error, which
+  // the question's result then tells (instead of ending the process).
+  explicit Desktop(Display* display) : display_(display), previousHandler_(XSetErrorHandler(ignoreError)) {}
+  static int ignoreError(Display*, XErrorEvent*) { return 0; }
 
   static int shift(unsigned long mask) {
     int bits = 0;
@@ -172,6 +179,7 @@ class Desktop {
   }
 
   Display* display_;
+  XErrorHandler previousHandler_;
 };
 
 }  // namespace verix::testing
