@@ -103,6 +103,7 @@ TEST_F(FullRunTest, FixedModesReportAllSixBitColours) {
 }
 
 TEST_F(FullRunTest, AKeyDuringTheFirstPassEndsTheRunAfterItsRow) {
+  if (testing::PseudoTerminal().fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   const std::string input = picture("scene.tga", 50, 40, shaded);
   testing::Streams streams;
   streams.terminalInput = true;

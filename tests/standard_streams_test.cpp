@@ -69,6 +69,7 @@ TEST_F(StandardStreamsTest, AWhileReadLoopConvertsEveryFileItIsGiven) {
 }
 
 TEST_F(StandardStreamsTest, OutputToAPipeOrFileEndsAtOnceWithATerminalOnStandardInput) {
+  if (testing::PseudoTerminal().fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   const std::string input = picture("in.tga", 1);
   const std::string gif = dir_.file("out.gif");
   const std::string log = dir_.file("log");
@@ -106,6 +107,7 @@ TEST_F(StandardStreamsTest, OutputToAPipeOrFileEndsAtOnceWithATerminalOnStandard
 }
 
 TEST_F(StandardStreamsTest, ATerminalThatCannotShowGetsExactlyTheTextOfAFile) {
+  if (testing::PseudoTerminal().fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   const std::string input = picture("in.tga", 2);
   auto toPipe = runProgram(kVerix, {input, "-d1"});
   ASSERT_EQ(toPipe.status, 0);
