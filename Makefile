@@ -4,10 +4,12 @@
 #   make install    builds and installs verix, verix-pc and their manual pages
 #                   under PREFIX (default /usr/local), below DESTDIR if given
 #   make uninstall  removes exactly the files that install put in place
+# xvfb and xauth give the window tests a desktop where there is none:
+#   xvfb-run -a -s "-screen 0 1280x1024x24" make test
 BUILD ?= build
 PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
-            man-db groff-base mandoc
+            libx11-dev man-db groff-base mandoc xvfb xauth
 
 .PHONY: all deps build run test install uninstall clean
 

@@ -63,6 +63,18 @@ bool isOption(const std::string& argument) {
   return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
 }
 
+std::string inputNameOf(const std::vector<std::string>& arguments) {
+  std::string name = arguments.empty() ? std::string() : arguments.front();
+  for (const std::string& argument : arguments) {
+    if (!isOption(argument)) {
+      name = argument;
+    } else if (argument.size() >= 2 && std::tolower(static_cast<unsigned char>(argument[1])) == 'i') {
+      name = argument.substr(2);
+    }
+  }
+  return name;
+}
+
 CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services) {
   CommandLine line;
   if (!arguments.empty()) line.inputName = arguments.front();

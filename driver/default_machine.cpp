@@ -5,16 +5,18 @@
 #include <memory>
 #include <new>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
 #include "monitors/monitors.h"
 #include "pc/machine.h"
+#include "pc/terminal.h"
 #include "support/termination.h"
 
 namespace verix {
 
 namespace {
 std::unique_ptr<pc::Console> standardOutput() {
-  return std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1);
+  return std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO));
 }
 }  // namespace
 
@@ -22,9 +24,9 @@ int runOnDefaultMachine(const std::vector<std::string>& arguments) {
   std::unique_ptr<pc::Machine> machine;
   try {
     machine = std::make_unique<pc::Machine>(pc::CardConfig{}, standardOutput(),
-                                            std::make_unique<pc::StreamKeyboard>(STDIN_FILENO),
+                                            std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO),
                                             std::make_unique<pc::HostClock>());
-    machine->attachMonitor(monitors::chooseMonitor(machine->console(), monitors::thisHost()));
+    machine->attachMonitor(monitors::chooseMonitor(machine->console(), monitors::thisHost(inputNameOf(arguments))));
   } catch (const std::bad_alloc&) {
     // Nothing of the run has begun, and the screen is still in text mode.
     machine.reset();

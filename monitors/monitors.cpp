@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
+
+#include "pc/terminal.h"
 
 #ifdef VERIX_HAVE_SDL2
 #include "monitors/window_monitor.h"
@@ -20,10 +23,11 @@ bool isSet(const char* name) {
 }
 }  // namespace
 
-MonitorHost thisHost() {
+MonitorHost thisHost(std::string pictureName) {
   MonitorHost host;
+  host.pictureName = std::move(pictureName);
   host.displayServerNamed = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
-  host.terminalFd = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : -1;
+  host.terminalFd = pc::isCapableTerminal(STDOUT_FILENO) ? STDOUT_FILENO : -1;
   return host;
 }
 
@@ -31,7 +35,7 @@ std::unique_ptr<pc::Monitor> chooseMonitor([[maybe_unused]] pc::Console& console
                                            [[maybe_unused]] const MonitorHost& host) {
 #ifdef VERIX_HAVE_SDL2
   if (host.displayServerNamed) {
-    if (auto window = WindowMonitor::connect()) return window;
+    if (auto window = WindowMonitor::connect(host.pictureName)) return window;
   }
 #endif
 #ifdef VERIX_HAVE_CHAFA

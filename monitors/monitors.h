@@ -1,8 +1,10 @@
 // Which monitor a run shows the card's screen on: a window when a display
-// server answers, else the terminal when standard output is one, else none.
+// server answers, else the terminal when standard output is one that can
+// show it, else none.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "pc/console.h"
 #include "pc/monitor.h"
@@ -15,12 +17,15 @@ struct MonitorHost {
   // window is ever tried.
   bool displayServerNamed = false;
   // The terminal the console writes to, for its size; -1 when the output
-  // is no terminal.
+  // is no terminal, or one that cannot show pictures (TERM unset or dumb).
   int terminalFd = -1;
+  // The name of the picture's file, as the window's title gives it.
+  std::string pictureName;
 };
 
-// This process's host: its environment and its standard output.
-MonitorHost thisHost();
+// This process's host, showing `pictureName`: its environment and its
+// standard output.
+MonitorHost thisHost(std::string pictureName);
 
 // The monitor for `host`, drawing through `console` (which must outlive
 // it); null for none. A window needs the display server to accept a

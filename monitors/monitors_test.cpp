@@ -1,11 +1,12 @@
 #include "monitors/monitors.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "pc/terminal.h"
+#include "tests/pseudo_terminal.h"
 
 #ifdef VERIX_HAVE_CHAFA
 #include "monitors/terminal_monitor.h"
@@ -14,33 +15,7 @@
 namespace monitors {
 namespace {
 
-// A pseudo-terminal of a given size, so that a terminal can be had where
-// the tests run without one.
-class PseudoTerminal {
- public:
-  PseudoTerminal(unsigned short columns, unsigned short rows, unsigned short widthPx = 0, unsigned short heightPx = 0) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const char* name = ptsname(master_);
-    if (name == nullptr) return;
-    slave_ = open(name, O_RDWR | O_NOCTTY);
-    winsize size{rows, columns, widthPx, heightPx};
-    if (slave_ >= 0) ioctl(slave_, TIOCSWINSZ, &size);
-  }
-  ~PseudoTerminal() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  // The terminal's side; -1 when none could be had.
-  int fd() const { return slave_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
+using verix::testing::PseudoTerminal;
 
 TEST(ChooseMonitorTest, NoDisplayServerAndNoTerminalGiveNone) {
   pc::Console console;
@@ -51,8 +26,9 @@ TEST(ChooseMonitorTest, ThisHostTellsTheDisplayServerFromTheEnvironment) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-  EXPECT_EQ(thisHost().displayServerNamed, named);
-  EXPECT_EQ(thisHost().terminalFd >= 0, isatty(STDOUT_FILENO) == 1);
+  MonitorHost host = thisHost("a.tga");
+  EXPECT_EQ(host.displayServerNamed, named);
+  EXPECT_EQ(host.terminalFd >= 0, pc::isCapableTerminal(STDOUT_FILENO));
 }
 
 #ifdef VERIX_HAVE_CHAFA
@@ -60,10 +36,12 @@ TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
   PseudoTerminal terminal(60, 20);
   if (terminal.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   pc::Console console;
-  std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd()});
+  std::unique_ptr<pc::Monitor> monitor = chooseMonitor(console, MonitorHost{false, terminal.fd(), "a.tga"});
   ASSERT_NE(dynamic_cast<TerminalMonitor*>(monitor.get()), nullptr);
-  EXPECT_FALSE(monitor->watched()) << "the person's key comes from the terminal";
+  EXPECT_FALSE(monitor->takesKeys()) << "the person's key comes from the terminal";
+  EXPECT_FALSE(monitor->watched()) << "watched in text mode";
   monitor->modeChanged(true);
+  EXPECT_TRUE(monitor->watched()) << "the picture is on the terminal";
   monitor->show(pc::Screenshot{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0x80)});
   // pictureArea of 60 x 20: 19 rows; 19 rows of 1:2 cells are 50.7 wide.
   EXPECT_NE(console.captured().find("\x1b[19;5H"), std::string::npos);
@@ -97,7 +75,7 @@ TEST(MeasureTerminalTest, SizeAsTheTerminalTellsIt) {
 #else
 TEST(ChooseMonitorTest, TerminalGivesNoneWithoutChafa) {
   pc::Console console;
-  EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO}), nullptr);
+  EXPECT_EQ(chooseMonitor(console, MonitorHost{false, STDOUT_FILENO, "a.tga"}), nullptr);
 }
 #endif
 

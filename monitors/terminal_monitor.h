@@ -78,8 +78,10 @@ class TerminalMonitor : public pc::Monitor {
   std::optional<uint8_t> pollKey() override { return std::nullopt; }
   // Draws the picture kept for later, if any.
   void finishPicture() override;
-  // The person looks at the terminal, whose own keyboard brings the key.
-  bool watched() const override { return false; }
+  // The picture is on the terminal while the card is in a graphics mode;
+  // the person answers at the terminal's own keyboard.
+  bool watched() const override { return inGraphics_; }
+  bool takesKeys() const override { return false; }
   std::optional<uint8_t> waitKey(int /*timeoutMs*/) override { return std::nullopt; }
   // A picture was skipped and is still to be drawn.
   bool pictureOwed() const { return pending_.has_value(); }

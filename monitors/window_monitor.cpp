@@ -1,9 +1,15 @@
 #include "monitors/window_monitor.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <string>
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 namespace monitors {
 
@@ -15,7 +21,9 @@ constexpr int kMonitorHeightUnits = 3;
 constexpr int kMinWindowWidth = 640;
 // Room left on the desktop for the window's title bar and frame.
 constexpr int kWindowFramePx = 64;
-constexpr char kWindowTitle[] = "VERIX";
+// The title tells whose picture it is and what the window waits for.
+constexpr std::string_view kTitleBefore = "VERIX - ";
+constexpr std::string_view kTitleAfter = " (press a key)";
 // Drivers that put a window in front of a person; the others (dummy,
 // offscreen) would leave the program waiting for a key nobody can press.
 constexpr std::string_view kVisibleDrivers[] = {"x11", "wayland"};
@@ -30,6 +38,19 @@ constexpr int32_t kControlMask = 0x1F;
 constexpr int32_t kFirstPrintable = ' ';
 constexpr int32_t kLastPrintable = '~';
 constexpr unsigned char kFirstNonAscii = 0x80;
+
+// SDL marks a new X11 window as a transient of the root window when the
+// display has no Motif hints atom yet (no window manager made one); many
+// window managers then give it no title bar and no close button. It is an
+// ordinary window, so the mark goes before the window is first shown.
+void makeTopLevel([[maybe_unused]] SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+#endif
+}
 }  // namespace
 
 WindowArea windowSizeFor(int modeWidth, int maxWidth, int maxHeight) {
@@ -101,7 +122,7 @@ std::optional<uint8_t> keyForText(std::string_view text) {
   return first < kFirstNonAscii ? first : kNoCharacter;
 }
 
-std::unique_ptr<WindowMonitor> WindowMonitor::connect() {
+std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureName) {
   // Ctrl-C must stay the terminal's signal, not become a window event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
@@ -112,7 +133,12 @@ std::unique_ptr<WindowMonitor> WindowMonitor::connect() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return std::unique_ptr<WindowMonitor>(new WindowMonitor());
+  // Every screen pixel becomes a block of window pixels, never a blend of
+  // its neighbours: the dither pattern is what the person sees.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor());
+  monitor->title_ = std::string(kTitleBefore) + std::string(pictureName) + std::string(kTitleAfter);
+  return monitor;
 }
 
 WindowMonitor::~WindowMonitor() {
@@ -142,7 +168,7 @@ void WindowMonitor::show(const pc::Screenshot& screen) {
     SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
     WindowArea size = windowSizeFor(screen.width, usable.w, usable.h - kWindowFramePx);
     SDL_SetWindowSize(window_, size.width, size.height);
-    if (!makeTextures(screen.width, screen.height)) {
+    if (!makeTexture(screen.width, screen.height)) {
       close();
       return;
     }
@@ -200,46 +226,43 @@ bool WindowMonitor::open(int modeWidth, int modeHeight) {
     maxHeight = usable.h - kWindowFramePx;
   }
   WindowArea size = windowSizeFor(modeWidth, maxWidth, maxHeight);
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return false;
   // No vsync: a present must not hold up the program's drawing.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr || !makeTextures(modeWidth, modeHeight)) {
+  if (renderer_ == nullptr || !makeTexture(modeWidth, modeHeight)) {
     close();
     return false;
   }
+  // After the renderer, which may make the X11 window anew.
+  makeTopLevel(window_);
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
   SDL_RaiseWindow(window_);
   return true;
 }
 
-bool WindowMonitor::makeTextures(int modeWidth, int modeHeight) {
+bool WindowMonitor::makeTexture(int modeWidth, int modeHeight) {
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-  enlarged_ = nullptr;
-  enlargedWidth_ = enlargedHeight_ = 0;
   hasPicture_ = false;
   modeWidth_ = modeWidth;
   modeHeight_ = modeHeight;
   picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, modeWidth, modeHeight);
-  return picture_ != nullptr;
+  return picture_ != nullptr && SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest) == 0;
 }
 
 void WindowMonitor::close() {
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     SDL_StopTextInput();
   }
-  enlarged_ = nullptr;
   picture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  enlargedWidth_ = enlargedHeight_ = 0;
   modeWidth_ = modeHeight_ = 0;
   hasPicture_ = false;
 }
@@ -252,27 +275,7 @@ void WindowMonitor::render() {
   if (!hasPicture_) return;
   WindowArea area = pictureRect(outputWidth, outputHeight);
   SDL_Rect target{area.x, area.y, area.width, area.height};
-  int repeatX = std::max(1, area.width / modeWidth_);
-  int repeatY = std::max(1, area.height / modeHeight_);
-  bool enlarge = (repeatX > 1 || repeatY > 1) && SDL_RenderTargetSupported(renderer_);
-  if (enlarge && (enlargedWidth_ != modeWidth_ * repeatX || enlargedHeight_ != modeHeight_ * repeatY)) {
-    if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-    enlargedWidth_ = modeWidth_ * repeatX;
-    enlargedHeight_ = modeHeight_ * repeatY;
-    enlarged_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, enlargedWidth_, enlargedHeight_);
-    if (enlarged_ == nullptr) enlargedWidth_ = enlargedHeight_ = 0;
-  }
-  if (enlarge && enlarged_ != nullptr && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
-  } else {
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
-  }
+  SDL_RenderCopy(renderer_, picture_, nullptr, &target);
 }
 
 void WindowMonitor::present() {

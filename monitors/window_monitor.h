@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "pc/monitor.h"
@@ -50,8 +51,9 @@ class WindowMonitor : public pc::Monitor {
   static constexpr uint8_t kWindowClosedKey = 27;
 
   // A monitor on the display server, or null when none answers (or only
-  // a video driver that shows nothing to anybody is there).
-  static std::unique_ptr<WindowMonitor> connect();
+  // a video driver that shows nothing to anybody is there). Its window is
+  // titled for the picture's file, `pictureName`.
+  static std::unique_ptr<WindowMonitor> connect(std::string_view pictureName);
   ~WindowMonitor() override;
   WindowMonitor(const WindowMonitor&) = delete;
   WindowMonitor& operator=(const WindowMonitor&) = delete;
@@ -61,9 +63,9 @@ class WindowMonitor : public pc::Monitor {
   // the mode's size changed) and shows the picture.
   void show(const pc::Screenshot& screen) override;
   std::optional<uint8_t> pollKey() override;
-  // True while the window is open.
   // Every picture shown is presented at once: none is ever owed.
   void finishPicture() override {}
+  // True while the window is open.
   bool watched() const override { return window_ != nullptr; }
   std::optional<uint8_t> waitKey(int timeoutMs) override;
 
@@ -76,7 +78,7 @@ class WindowMonitor : public pc::Monitor {
   WindowMonitor() = default;
   bool open(int modeWidth, int modeHeight);
   void close();
-  bool makeTextures(int modeWidth, int modeHeight);
+  bool makeTexture(int modeWidth, int modeHeight);
   // Draws the last picture into the window's back buffer.
   void render();
   void present();
@@ -87,11 +89,7 @@ class WindowMonitor : public pc::Monitor {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
-  // The picture enlarged a whole number of times, from which the window's
-  // size is reached smoothly: sharp pixels without uneven rows.
-  SDL_Texture* enlarged_ = nullptr;
-  int enlargedWidth_ = 0;
-  int enlargedHeight_ = 0;
+  std::string title_;
   int modeWidth_ = 0;
   int modeHeight_ = 0;
   bool hasPicture_ = false;

@@ -2,10 +2,17 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/shown_pixels.h"
+
+#ifdef VERIX_HAVE_X11
+#include "tests/desktop.h"
+#endif
 
 namespace monitors {
 namespace {
@@ -90,13 +97,15 @@ TEST(WindowKeysTest, KeysGiveTheBytesDosGave) {
 // The tests below open real windows, so they need a display server.
 class WindowMonitorTest : public ::testing::Test {
  protected:
+  static constexpr char kPictureName[] = "pictures/boat.tga";
+
   void SetUp() override {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
       GTEST_SKIP() << "needs a display server (DISPLAY or WAYLAND_DISPLAY)";
     }
-    monitor_ = WindowMonitor::connect();
+    monitor_ = WindowMonitor::connect(kPictureName);
     if (!monitor_) GTEST_SKIP() << "the display server did not answer";
   }
 
@@ -108,6 +117,20 @@ class WindowMonitorTest : public ::testing::Test {
       for (int x = 0; x < width; ++x) {
         const uint8_t* colour = kColours[(y >= height / 2) * 2 + (x >= width / 2)];
         screen.rgb.insert(screen.rgb.end(), colour, colour + 3);
+      }
+    }
+    return screen;
+  }
+  // A dither pattern: every pixel a colour of its own, unlike each of its
+  // neighbours, so that a blend of two shows.
+  static pc::Screenshot dithered(int width, int height) {
+    pc::Screenshot screen{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        bool odd = (x + y) % 2 != 0;
+        screen.rgb.push_back(static_cast<uint8_t>(odd ? 255 - x % 97 : x % 97));
+        screen.rgb.push_back(static_cast<uint8_t>(odd ? 255 - y % 89 : y % 89));
+        screen.rgb.push_back(static_cast<uint8_t>(odd ? 0 : 255));
       }
     }
     return screen;
@@ -175,6 +198,62 @@ TEST_F(WindowMonitorTest, ModeIsStretchedOverTheWholeWindowTheRightWayRound) {
   EXPECT_EQ(at(shown, 160, 200), (std::vector<uint8_t>{255, 0, 0}));
   EXPECT_EQ(at(shown, 160, 280), (std::vector<uint8_t>{0, 0, 255}));
 }
+
+TEST_F(WindowMonitorTest, EveryScreenPixelIsABlockOfWindowPixelsOfItsColour) {
+  // Enlarged twice and 2.4 times high, 2 by 1.125, as they are. (1280 x 1024
+  // is squeezed to 4:3, so some of its rows are not shown.)
+  const std::pair<int, int> modes[] = {{320, 200}, {360, 480}, {640, 480}, {800, 600}, {1024, 768}};
+  monitor_->modeChanged(true);
+  for (const auto& [width, height] : modes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    pc::Screenshot screen = dithered(width, height);
+    monitor_->show(screen);
+    WindowArea size = monitor_->windowSize();
+    if (size.width < width) {
+      ADD_FAILURE() << "the desktop is too small for the mode: the window is " << size.width << " wide";
+      continue;
+    }
+    pc::Screenshot shown = monitor_->contents();
+    ASSERT_EQ(shown.width, size.width);
+    WindowArea picture = pictureRect(shown.width, shown.height);
+    std::string why;
+    EXPECT_TRUE(
+        verix::testing::showsExactly(shown, screen, {picture.x, picture.y, picture.width, picture.height}, &why))
+        << why;
+  }
+}
+
+#ifdef VERIX_HAVE_X11
+// The window as the window manager sees it, from a connection of its own.
+TEST_F(WindowMonitorTest, AnOrdinaryWindowTitledForThePictureThatAKeyOrItsCloseButtonAnswers) {
+  auto desktop = verix::testing::Desktop::open();
+  if (!desktop) GTEST_SKIP() << "needs an X11 display server";
+  // A name of its own, so that no other test's window is taken for it.
+  const std::string name = "pictures/boat-" + std::to_string(getpid()) + ".tga";
+  monitor_ = WindowMonitor::connect(name);
+  ASSERT_NE(monitor_, nullptr);
+  const std::string title = "VERIX - " + name + " (press a key)";
+  for (bool closeButton : {false, true}) {
+    SCOPED_TRACE(closeButton ? "close button" : "key");
+    monitor_->modeChanged(true);
+    monitor_->show(quarters(320, 200));
+    std::optional<Window> window = desktop->awaitWindow(title);
+    ASSERT_TRUE(window.has_value()) << "no window titled " << title;
+    EXPECT_FALSE(desktop->transient(*window)) << "a transient window gets no title bar or close button";
+    EXPECT_TRUE(desktop->takesCloseButton(*window));
+    if (closeButton) {
+      desktop->clickCloseButton(*window);
+      EXPECT_EQ(monitor_->waitKey(10000), WindowMonitor::kWindowClosedKey);
+      EXPECT_FALSE(monitor_->watched());
+    } else {
+      desktop->pressKey(*window, XK_Return);
+      EXPECT_EQ(monitor_->waitKey(10000), 13);
+      EXPECT_TRUE(monitor_->watched());
+    }
+    monitor_->modeChanged(false);
+  }
+}
+#endif
 
 TEST_F(WindowMonitorTest, EachKeyPressedInTheWindowIsOneByte) {
   monitor_->modeChanged(true);

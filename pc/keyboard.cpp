@@ -9,27 +9,29 @@
 
 namespace pc {
 
-StreamKeyboard::StreamKeyboard(int fd) : fd_(fd) {
-  if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
-    termios raw = saved_;
-    raw.c_lflag &= ~(ICANON | ECHO);  // ISIG stays: Ctrl-C is still a signal
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
-      rawMode_ = true;
-      rememberTerminalMode(fd_, saved_);
-    }
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
+  if (isatty(fd_) != 1 || tcgetattr(fd_, &saved_) != 0) {
+    ended_ = true;
+    return;
+  }
+  termios raw = saved_;
+  raw.c_lflag &= ~(ICANON | ECHO);  // ISIG stays: Ctrl-C is still a signal
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
+    rawMode_ = true;
+    rememberTerminalMode(fd_, saved_);
   }
 }
 
-StreamKeyboard::~StreamKeyboard() {
+TerminalKeyboard::~TerminalKeyboard() {
   if (rawMode_) {
     tcsetattr(fd_, TCSANOW, &saved_);
     forgetTerminalMode();
   }
 }
 
-void StreamKeyboard::fill(int timeoutMs) {
+void TerminalKeyboard::fill(int timeoutMs) {
   if (ended_) return;
   pollfd p{fd_, POLLIN, 0};
   int ready = ::poll(&p, 1, timeoutMs);
@@ -48,13 +50,19 @@ void StreamKeyboard::fill(int timeoutMs) {
   }
 }
 
-bool StreamKeyboard::keyWaiting() {
+bool TerminalKeyboard::keyWaiting() {
   if (pending_.empty()) fill(0);
   return !pending_.empty();
 }
 
-uint8_t StreamKeyboard::readKey() {
-  while (pending_.empty() && !ended_) fill(-1);
+uint8_t TerminalKeyboard::readKey(int timeoutMs) {
+  if (pending_.empty()) {
+    if (timeoutMs < 0) {
+      while (pending_.empty() && !ended_) fill(-1);
+    } else {
+      fill(timeoutMs);
+    }
+  }
   if (pending_.empty()) return 0;
   uint8_t key = pending_.front();
   pending_.pop_front();
@@ -67,8 +75,9 @@ bool ScriptedKeyboard::keyWaiting() {
   return !queue_.empty();
 }
 
-uint8_t ScriptedKeyboard::readKey() {
+uint8_t ScriptedKeyboard::readKey(int timeoutMs) {
   ++keysRead_;
+  lastReadTimeoutMs_ = timeoutMs;
   if (queue_.empty()) return 0;
   uint8_t key = queue_.front();
   queue_.pop_front();

@@ -109,21 +109,25 @@ bool Machine::dosKeyWaiting() {
 
 uint8_t Machine::dosReadKey() {
   console_->flush();  // what was printed is on the screen before we wait
-  if (!monitor_) return keyboard_->readKey();
-  refreshMonitor(true);
-  monitor_->finishPicture();
-  if (!pendingMonitorKeys_.empty()) {
-    uint8_t key = pendingMonitorKeys_.front();
-    pendingMonitorKeys_.pop_front();
-    return key;
+  if (monitor_) {
+    refreshMonitor(true);
+    monitor_->finishPicture();
+    if (!pendingMonitorKeys_.empty()) {
+      uint8_t key = pendingMonitorKeys_.front();
+      pendingMonitorKeys_.pop_front();
+      return key;
+    }
+    // A person who sees the picture answers at the keyboard, or in the
+    // monitor itself when it takes keys.
+    while (monitor_->watched()) {
+      if (!monitor_->takesKeys()) return keyboard_->readKey(Keyboard::kWaitWhileKeysCanCome);
+      if (keyboard_->keyWaiting()) return keyboard_->readKey(0);
+      if (auto key = monitor_->waitKey(kKeyWaitSliceMs)) return *key;
+    }
   }
-  // A person looking at a window answers in it or at the keyboard; nobody
-  // else is waited for beyond what the keyboard itself waits.
-  while (monitor_->watched()) {
-    if (keyboard_->keyWaiting()) return keyboard_->readKey();
-    if (auto key = monitor_->waitKey(kKeyWaitSliceMs)) return *key;
-  }
-  return keyboard_->readKey();
+  // Nobody sees a picture, so nobody is waited for: a key already typed
+  // answers, or none.
+  return keyboard_->readKey(0);
 }
 
 void Machine::refreshMonitor(bool now) {

@@ -58,7 +58,9 @@ class Machine final : public DosMachine, private MemoryBus {
   void disableInterrupts() override { interruptFlag_.enabled = false; }
   void enableInterrupts() override { interruptFlag_.enabled = true; }
 
-  // Keys come from the keyboard and from the monitor's window.
+  // Keys come from the keyboard and from the monitor's window. A read waits
+  // only while the monitor shows the picture to a person; else it takes a
+  // key already typed, or gives 0 at once.
   bool dosKeyWaiting() override;
   uint8_t dosReadKey() override;
   void dosWrite(std::string_view text) override { console_->write(text); }

@@ -105,29 +105,72 @@ TEST(ConsoleTest, EscapesOnlyOnATerminal) {
   }
 }
 
-TEST(KeyboardTest, PipedBytesAreKeysAndEndOfInputEndsTheWait) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "ab", 2), 2);
-  close(fds[1]);
-  StreamKeyboard keyboard(fds[0]);
-  EXPECT_TRUE(keyboard.keyWaiting());
-  EXPECT_EQ(keyboard.readKey(), 'a');
-  EXPECT_EQ(keyboard.readKey(), 'b');
-  EXPECT_FALSE(keyboard.keyWaiting());
-  EXPECT_EQ(keyboard.readKey(), 0);  // at once: nobody can press a key
-  close(fds[0]);
-}
+// A monitor that shows the picture while `watched`, and takes `keys` in
+// itself when it `takesKeys`; it stops being watched after `closesAfter`
+// waits (a person closing a window without a key).
+class FakeMonitor : public Monitor {
+ public:
+  FakeMonitor(bool watched, bool takesKeys) : watched_(watched), takesKeys_(takesKeys) {}
+  void modeChanged(bool) override {}
+  void show(const Screenshot&) override {}
+  void finishPicture() override {}
+  std::optional<uint8_t> pollKey() override { return std::nullopt; }
+  bool watched() const override { return watched_; }
+  bool takesKeys() const override { return takesKeys_; }
+  std::optional<uint8_t> waitKey(int) override {
+    ++waits;
+    if (waits == keyAtWait) return 'w';
+    if (waits == closesAfter) watched_ = false;
+    return std::nullopt;
+  }
 
-TEST(KeyboardTest, ScriptedKeyAppearsAtItsPoll) {
-  ScriptedKeyboard keyboard(2);
-  EXPECT_FALSE(keyboard.keyWaiting());
-  EXPECT_FALSE(keyboard.keyWaiting());
-  EXPECT_TRUE(keyboard.keyWaiting());
-  EXPECT_TRUE(keyboard.keyWaiting());  // waits until read
-  keyboard.readKey();
-  EXPECT_FALSE(keyboard.keyWaiting());
-  EXPECT_EQ(keyboard.readKey(), 0);  // the final wait is answered at once
+  int keyAtWait = 0;  // 0: none
+  int closesAfter = 0;
+  int waits = 0;
+
+ private:
+  bool watched_;
+  bool takesKeys_;
+};
+
+TEST(MachineTest, TheKeyWaitWaitsOnlyWhileAPersonSeesThePicture) {
+  constexpr int kAtOnce = 0;
+  constexpr int kWhileKeysCanCome = Keyboard::kWaitWhileKeysCanCome;
+  struct Case {
+    const char* name;
+    bool hasMonitor, watched, takesKeys;
+    int keyAtWait, closesAfter;
+    char typed;  // typed at the keyboard before the wait; 0 for nothing
+    uint8_t key;
+    std::optional<int> keyboardTimeoutMs;  // of the keyboard read, if any
+    int waits;                             // slices waited in the monitor
+  };
+  const Case cases[] = {
+      {"no monitor", false, false, false, 0, 0, 0, 0, kAtOnce, 0},
+      {"no monitor, a key typed", false, false, false, 0, 0, 'k', 'k', kAtOnce, 0},
+      {"a window not open", true, false, true, 0, 0, 0, 0, kAtOnce, 0},
+      {"the terminal showing it", true, true, false, 0, 0, 0, 0, kWhileKeysCanCome, 0},
+      {"a window, a key in it", true, true, true, 3, 0, 0, 'w', std::nullopt, 3},
+      {"a window, a key at the keyboard", true, true, true, 0, 0, 'k', 'k', kAtOnce, 0},
+      {"a window closed", true, true, true, 0, 2, 0, 0, kAtOnce, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto machine = Machine::forTest();
+    auto& keyboard = static_cast<ScriptedKeyboard&>(machine->keyboard());
+    if (c.typed != 0) keyboard.press(c.typed);
+    FakeMonitor* monitor = nullptr;
+    if (c.hasMonitor) {
+      auto owned = std::make_unique<FakeMonitor>(c.watched, c.takesKeys);
+      owned->keyAtWait = c.keyAtWait;
+      owned->closesAfter = c.closesAfter;
+      monitor = owned.get();
+      machine->attachMonitor(std::move(owned));
+    }
+    EXPECT_EQ(machine->dosReadKey(), c.key);
+    EXPECT_EQ(keyboard.lastReadTimeoutMs(), c.keyboardTimeoutMs);
+    EXPECT_EQ(monitor != nullptr ? monitor->waits : 0, c.waits);
+  }
 }
 
 }  // namespace

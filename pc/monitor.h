@@ -22,9 +22,12 @@ class Monitor {
   virtual void finishPicture() = 0;
   // A key pressed in the monitor itself (a window), if any; never waits.
   virtual std::optional<uint8_t> pollKey() = 0;
-  // Whether a person is looking at the monitor, so that a wait for a key
-  // should go on until one comes (or the window is closed).
+  // Whether the monitor shows the picture to a person now: only then does
+  // the program's closing wait for a key wait.
   virtual bool watched() const = 0;
+  // Whether keys can be pressed in the monitor itself (a window). A monitor
+  // that takes none leaves the answer to the terminal's keyboard.
+  virtual bool takesKeys() const { return true; }
   // Waits up to `timeoutMs` for a key in the monitor; nullopt on time-out,
   // or at once when the monitor went away (a closed window).
   virtual std::optional<uint8_t> waitKey(int timeoutMs) = 0;

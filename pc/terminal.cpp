@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 namespace pc {
 
@@ -37,6 +39,14 @@ void installHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 }  // namespace
+
+bool isCapableTerminal(int fd, const char* term) {
+  constexpr std::string_view kDumb = "dumb";
+  if (term == nullptr || *term == '\0' || term == kDumb) return false;
+  return isatty(fd) == 1;
+}
+
+bool isCapableTerminal(int fd) { return isCapableTerminal(fd, std::getenv("TERM")); }
 
 void rememberTerminalMode(int fd, const termios& mode) {
   saved.fd = fd;

@@ -103,9 +103,12 @@ TEST_F(FullRunTest, FixedModesReportAllSixBitColours) {
 }
 
 TEST_F(FullRunTest, AKeyDuringTheFirstPassEndsTheRunAfterItsRow) {
+  if (testing::PseudoTerminal().fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   const std::string input = picture("scene.tga", 50, 40, shaded);
-  testing::writeFile(dir_.file("key"), {' '});
-  auto result = runProgram(kVerix, {input}, dir_.file("key"));
+  testing::Streams streams;
+  streams.terminalInput = true;
+  streams.typed = " ";  // typed before the run begins: there at the first poll
+  auto result = runProgram(kVerix, {input}, streams);
   EXPECT_EQ(result.status, 0);
   // The first row's update, then nothing: no count array, no summary.
   EXPECT_EQ(result.output, "  Input " + input + "\n\n * Processing TARGA file " + input +
@@ -146,20 +149,8 @@ TEST_F(FullRunTest, AKeyDuringRowTenLeavesTheFinishedSubBlocksInTheFile) {
 }
 
 #ifdef VERIX_HAVE_GIFLIB
-struct Ppm {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Ppm readPpm(const std::string& path) {
-  Ppm ppm;
-  std::vector<uint8_t> bytes = testing::readFile(path);
-  std::string text(bytes.begin(), bytes.end());
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &ppm.width, &ppm.height, &maxValue, &consumed) != 3) return {};
-  ppm.rgb.assign(bytes.begin() + consumed + 1, bytes.end());
-  return ppm;
-}
+using testing::Ppm;
+using testing::readPpm;
 
 // For pictures that fit the screen, the file's pixel is the screen's: the
 // colour table entry of its index is the DAC entry the screen shows.

@@ -1,53 +1,163 @@
-// Runs a built program the way a user's shell would, with standard input
-// from a file, and collects its standard output and exit status.
+// Runs a built program the way a user's shell would: standard input from a
+// file or a pseudo-terminal, standard output to a pipe or that terminal, and
+// collects what it printed and its exit status.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/pseudo_terminal.h"
 
 namespace verix::testing {
 
 struct ProgramResult {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
+  // The program was still running when given up on (see RunningProgram).
+  bool hung = false;
+};
+
+// Where a program's standard streams go, and what else it is given.
+struct Streams {
+  // Standard input from this file, unless `terminalInput`.
+  std::string standardInput = "/dev/null";
+  // Standard input from a pseudo-terminal, with `typed` already typed at it.
+  bool terminalInput = false;
+  std::string typed;
+  // Standard output to the pseudo-terminal too (the output is then what the
+  // terminal showed, line ends as "\r\n").
+  bool terminalOutput = false;
+  // Keep DISPLAY and WAYLAND_DISPLAY. Without, nobody would look at a window
+  // the run opened, so none is named.
+  bool display = false;
+  // Variables to set, or to unset (nullopt).
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+
+// A program started with `streams`. It is given up on (ended, `hung`) when it
+// is still running long after any run of the tests ends: then it waits for
+// something that does not come.
+class RunningProgram {
+ public:
+  static constexpr int kGiveUpAfterMs = 120 * 1000;
+
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments, const Streams& streams) {
+    bool terminal = streams.terminalInput || streams.terminalOutput;
+    if (terminal) {
+      terminal_.emplace();
+      if (terminal_->fd() < 0 || !terminal_->type(streams.typed)) return;
+    }
+    int out[2];
+    if (pipe(out) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      if (terminal) {
+        setsid();  // a session of its own, with the terminal as a person's
+        ioctl(terminal_->fd(), TIOCSCTTY, 0);
+      }
+      int in = streams.terminalInput ? terminal_->fd() : open(streams.standardInput.c_str(), O_RDONLY);
+      if (in >= 0) dup2(in, STDIN_FILENO);
+      dup2(streams.terminalOutput ? terminal_->fd() : out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      if (!streams.display) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
+      for (const auto& [name, value] : streams.environment) {
+        if (value) {
+          setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          unsetenv(name.c_str());
+        }
+      }
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    output_ = out[0];
+    if (streams.terminalOutput) {
+      close(output_);
+      output_ = terminal_->personFd();
+    }
+    // The program holds the terminal now; it ends with the program.
+    if (terminal_) terminal_->closeTerminal();
+  }
+  ~RunningProgram() {
+    if (child_ > 0 && !finished_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (output_ >= 0 && (!terminal_ || output_ != terminal_->personFd())) close(output_);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return child_; }
+  // Types at the program's terminal (with `terminalInput`).
+  bool type(const std::string& keys) { return terminal_ && terminal_->type(keys); }
+
+  // Everything the program prints until it ends, and how it ended.
+  ProgramResult finish() {
+    ProgramResult result;
+    if (child_ <= 0 || output_ < 0) return result;
+    int waitedMs = 0;
+    constexpr int kSliceMs = 200;
+    for (;;) {
+      pollfd p{output_, POLLIN, 0};
+      int ready = poll(&p, 1, kSliceMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        waitedMs += kSliceMs;
+        if (waitedMs < kGiveUpAfterMs) continue;
+        result.hung = true;
+        kill(child_, SIGKILL);
+        break;
+      }
+      char buffer[4096];
+      ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got <= 0) break;  // end of the pipe; EIO once the terminal is gone
+      result.output.append(buffer, static_cast<size_t>(got));
+    }
+    int wait = 0;
+    waitpid(child_, &wait, 0);
+    finished_ = true;
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    return result;
+  }
+
+ private:
+  std::optional<PseudoTerminal> terminal_;
+  pid_t child_ = -1;
+  int output_ = -1;
+  bool finished_ = false;
 };
 
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const Streams& streams) {
+  return RunningProgram(program, arguments, streams).finish();
+}
+
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 const std::string& standardInput = "/dev/null") {
-  ProgramResult result;
-  int out[2];
-  if (pipe(out) != 0) return result;
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open(standardInput.c_str(), O_RDONLY);
-    if (in >= 0) dup2(in, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    // Nobody is looking at a window the run would open, and it would wait for a key.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
-  close(out[0]);
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-  return result;
+  Streams streams;
+  streams.standardInput = standardInput;
+  return runProgram(program, arguments, streams);
 }
 
 // The banner every fatal error prints around its message.

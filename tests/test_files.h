@@ -1,5 +1,5 @@
-// Small files for tests: a fresh temporary folder, and TARGA pictures
-// written pixel by pixel.
+// Small files for tests: a fresh temporary folder, TARGA pictures written
+// pixel by pixel, and the screens verix-pc saves.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +82,22 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
   while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
   std::fclose(f);
   return bytes;
+}
+
+// A binary PPM picture, as verix-pc saves the screen.
+struct Ppm {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+inline Ppm readPpm(const std::string& path) {
+  Ppm ppm;
+  std::vector<uint8_t> bytes = readFile(path);
+  std::string text(bytes.begin(), bytes.end());
+  int maxValue = 0, consumed = 0;
+  if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &ppm.width, &ppm.height, &maxValue, &consumed) != 3) return {};
+  ppm.rgb.assign(bytes.begin() + consumed + 1, bytes.end());
+  return ppm;
 }
 
 }  // namespace verix::testing

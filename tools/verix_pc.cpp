@@ -11,6 +11,7 @@
 
 #include "driver/run.h"
 #include "pc/machine.h"
+#include "pc/terminal.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<pc::Machine> machine;
   try {
     machine = std::make_unique<pc::Machine>(
-        options.card, std::make_unique<pc::Console>(stdout, isatty(STDOUT_FILENO) == 1),
+        options.card, std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO)),
         std::make_unique<pc::ScriptedKeyboard>(options.keyAtPoll), std::make_unique<pc::HostClock>());
   } catch (const std::invalid_argument&) {
     refuse("card '" + options.card.name + "' cannot have " + std::to_string(options.card.memoryKb) + " KB");
