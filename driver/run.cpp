@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -46,7 +47,7 @@ int Run::execute(const std::vector<std::string>& arguments) {
     return terminate(ending);
   } catch (const std::bad_alloc&) {
     // Working tables of the program's own, beyond the blocks it counts.
-    return terminate(Termination{1, "Not enough memory.", true});
+    return terminate(Termination{1, "Not enough memory.", true, {}});
   }
 }
 
@@ -60,6 +61,7 @@ int Run::terminate(const Termination& ending) {
   if (display_.inGraphicsMode()) display_.restoreTextMode();
   services_.setTextAttribute(kBannerAttribute);
   services_.print("%s", fatalBanner(ending.message).c_str());
+  if (!ending.systemReason.empty()) services_.printErrorLine(ending.systemReason);
   services_.setTextAttribute(kNormalAttribute);
   return ending.status;
 }
@@ -117,14 +119,14 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
 void Run::openFiles(const CommandLine& line) {
   const char* inputName = line.inputName.c_str();
   inputHandle_ = FileHandle(openInput(inputName));
-  if (!inputHandle_.isOpen()) fatalError("Can't open %s!", inputName);
+  if (!inputHandle_.isOpen()) fatalSystemError(errno, inputName, "Can't open %s!", inputName);
   services_.print("\n * Processing TARGA file %s\n", inputName);
 
   if (!line.outputName) return;
   const char* outputName = line.outputName->c_str();
   if (isSameFile(inputHandle_.get(), outputName)) fatalError("%s is the input file!", outputName);
   outputHandle_ = FileHandle(openOutput(outputName));
-  if (!outputHandle_.isOpen()) fatalError("Can't open %s!", outputName);
+  if (!outputHandle_.isOpen()) fatalSystemError(errno, outputName, "Can't open %s!", outputName);
   services_.print(" * Creating GIF file %s.\n", outputName);
 }
 

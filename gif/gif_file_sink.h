@@ -31,7 +31,8 @@ class GifFileSink {
   void finish();
 
  private:
-  [[noreturn]] void writeFailed() const;
+  // Ends the run, saying why (`errorNumber`, an errno) on standard error.
+  [[noreturn]] void writeFailed(int errorNumber) const;
 
   int handle_;
   bool begun_ = false;

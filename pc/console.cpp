@@ -33,6 +33,15 @@ void Console::emit(std::string_view bytes) {
 
 void Console::write(std::string_view text) { emit(text); }
 
+void Console::writeError(std::string_view text) {
+  if (stream_ == nullptr) {
+    capturedErrors_.append(text);
+    return;
+  }
+  std::fflush(stream_);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 void Console::setTextAttribute(uint8_t attribute) {
   if (attribute == attribute_) return;
   attribute_ = attribute;

@@ -21,6 +21,9 @@ class Console {
 
   // DOS write to standard output.
   void write(std::string_view text);
+  // DOS write to standard error: plain text, never an escape. Standard
+  // output is flushed first, so the two keep their order on one terminal.
+  void writeError(std::string_view text);
 
   // PC text attribute: colour in the low nibble, background in the high.
   void setTextAttribute(uint8_t attribute);
@@ -39,6 +42,7 @@ class Console {
 
   // What a capturing console has collected.
   const std::string& captured() const { return captured_; }
+  const std::string& capturedErrors() const { return capturedErrors_; }
 
  private:
   void emit(std::string_view bytes);
@@ -46,6 +50,7 @@ class Console {
   std::FILE* stream_ = nullptr;
   bool isTerminal_ = false;
   std::string captured_;
+  std::string capturedErrors_;
   uint8_t attribute_ = 7;
   uint8_t savedRow_ = 0;
   uint8_t savedColumn_ = 0;

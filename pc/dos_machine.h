@@ -39,8 +39,10 @@ class DosMachine {
   virtual bool dosKeyWaiting() = 0;
   // Interrupt 21h AH = 07h: the next key, without echo; waits for it.
   virtual uint8_t dosReadKey() = 0;
-  // A write to standard output.
+  // A write to standard output (handle 1).
   virtual void dosWrite(std::string_view text) = 0;
+  // A write to standard error (handle 2).
+  virtual void dosWriteError(std::string_view text) = 0;
   // The console text attribute (colour in the low nibble).
   virtual void setTextAttribute(uint8_t attribute) = 0;
 

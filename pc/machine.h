@@ -64,6 +64,7 @@ class Machine final : public DosMachine, private MemoryBus {
   bool dosKeyWaiting() override;
   uint8_t dosReadKey() override;
   void dosWrite(std::string_view text) override { console_->write(text); }
+  void dosWriteError(std::string_view text) override { console_->writeError(text); }
   void setTextAttribute(uint8_t attribute) override { console_->setTextAttribute(attribute); }
 
   // --- The host's side -------------------------------------------------

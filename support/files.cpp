@@ -14,6 +14,8 @@ int openInput(const char* path) {
   struct stat info {};
   if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(handle);
+    // What the system would say of reading it with seeks.
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ESPIPE;
     return -1;
   }
   // O_NONBLOCK only kept the open of a FIFO from waiting for a writer.
@@ -71,9 +73,11 @@ bool BufferedOutput::flush() {
   while (!failed_ && done < buffer_.size()) {
     ssize_t put = ::write(handle_, buffer_.data() + done, buffer_.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
+    if (put <= 0) {
       failed_ = true;
-    else
+      // A write that takes nothing is a full device.
+      errorNumber_ = put < 0 ? errno : ENOSPC;
+    } else
       done += static_cast<size_t>(put);
   }
   buffer_.clear();

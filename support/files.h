@@ -9,8 +9,9 @@
 
 namespace verix {
 
-// A handle, or -1 when the file cannot be opened. Anything that cannot be
-// read with seeks (a directory, a pipe, a device) is refused as well.
+// A handle, or -1 when the file cannot be opened, with errno saying why.
+// Anything that cannot be read with seeks (a directory, a pipe, a device)
+// is refused as well: EISDIR or ESPIPE.
 int openInput(const char* path);
 // Opens `path` for writing, creating it (read and write permission) when it
 // does not exist. An existing file keeps its bytes until truncateOutput, so
@@ -68,11 +69,14 @@ class BufferedOutput {
     return buffer_.size() < kCapacity || flush();
   }
   [[nodiscard]] bool flush();
+  // Why the failed write failed (an errno); 0 while none has.
+  int errorNumber() const { return errorNumber_; }
 
  private:
   static constexpr size_t kCapacity = 64 * 1024;
   int handle_;
   bool failed_ = false;
+  int errorNumber_ = 0;
   std::vector<uint8_t> buffer_;
 };
 

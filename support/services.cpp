@@ -48,7 +48,7 @@ void Services::print(const char* format, ...) {
 
 void Services::abortToText(int status) {
   while (keyWaiting()) readKey();
-  throw Termination{status, {}, false};
+  throw Termination{status, {}, false, {}};
 }
 
 void Services::progressShow(int32_t value) {

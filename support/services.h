@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pc/dos_machine.h"
 
@@ -17,6 +18,8 @@ class Services {
 
   // Formatted printing to standard output.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // One line to standard error: "verix: " and `text`.
+  void printErrorLine(const std::string& text) { machine_.dosWriteError("verix: " + text + "\n"); }
 
   // Sets the console text attribute (14 yellow on black, 7 normal).
   void setTextAttribute(uint8_t attribute) { machine_.setTextAttribute(attribute); }

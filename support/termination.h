@@ -14,6 +14,9 @@ struct Termination {
   // empty for a key abort.
   std::string message;
   bool fatal = false;
+  // "NAME: REASON" of the system call whose failure ended the run, for the
+  // one line on standard error; empty for every other end.
+  std::string systemReason;
 };
 
 // The banner a fatal error prints around its message, and the console
@@ -24,5 +27,9 @@ std::string fatalBanner(const std::string& message);
 
 // Formats the message as printf does and ends the run with status 1.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, for a failed open, read, write or create of `name`: the run also
+// says on standard error what the system said (`errorNumber`, an errno).
+[[noreturn]] void fatalSystemError(int errorNumber, const std::string& name, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 }  // namespace verix

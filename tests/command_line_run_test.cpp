@@ -179,6 +179,37 @@ TEST(CommandLineRunTest, ARunThatFailsBeforeTheGifLeavesAnExistingOutputAsItWas)
   EXPECT_EQ(gif.back(), ';');
 }
 
+// A failed system call also says why, in one line on standard error; the
+// banner on standard output is the same as ever.
+TEST(CommandLineRunTest, AFailedOpenOrWriteSaysWhyOnStandardError) {
+  testing::TempDir dir;
+  const std::string small = dir.file("small.tga");
+  testing::writeFile(small, testing::targaFile(10, 20, [](int, int) { return testing::Rgb{}; }));
+  const std::string missing = dir.file("missing.tga"), noDir = dir.file("no/such/dir.gif");
+  const std::string folder = dir.path().string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string banner;
+    std::string error;
+  } cases[] = {
+      {{missing}, "Can't open " + missing + "!", "verix: " + missing + ": No such file or directory\n"},
+      {{folder}, "Can't open " + folder + "!", "verix: " + folder + ": Is a directory\n"},
+      {{small, "-o" + noDir}, "Can't open " + noDir + "!", "verix: " + noDir + ": No such file or directory\n"},
+      {{small, "-d3", "-o/dev/full"}, "Can't write /dev/full!", "verix: /dev/full: No space left on device\n"},
+      // Not a system call's failure: nothing on standard error.
+      {{small, "-x751"}, "Too tall!", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    testing::Streams streams;
+    streams.standardError = dir.file("stderr");
+    auto result = runProgram(kVerix, c.arguments, streams);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.ends_with(fatalBanner(c.banner))) << result.output;
+    EXPECT_EQ(testing::readFile(dir.file("stderr")), std::vector<uint8_t>(c.error.begin(), c.error.end()));
+  }
+}
+
 TEST(CommandLineRunTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsTruncated) {
   testing::TempDir dir;
   const std::string input = dir.file("a.tga");

@@ -38,6 +38,8 @@ struct Streams {
   // Standard output to the pseudo-terminal too (the output is then what the
   // terminal showed, line ends as "\r\n").
   bool terminalOutput = false;
+  // Standard error to this file, when named; else where the test's goes.
+  std::string standardError;
   // Keep DISPLAY and WAYLAND_DISPLAY. Without, nobody would look at a window
   // the run opened, so none is named.
   bool display = false;
@@ -71,6 +73,10 @@ class RunningProgram {
       dup2(streams.terminalOutput ? terminal_->fd() : out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
+      if (!streams.standardError.empty()) {
+        int error = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (error >= 0) dup2(error, STDERR_FILENO);
+      }
       if (!streams.display) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
