@@ -1,20 +1,23 @@
-// The LZW encoder of GIF image data: pulls palette indices one at a time
+// The LZW encoder of GIF image data: pulls palette indices a row at a time
 // and pushes the variable-width code stream, already cut into data
 // sub-blocks, through a byte sink. The image is never held in memory.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "gif/function_ref.h"
 
 namespace verix {
 
-// One byte of output.
-using ByteSink = FunctionRef<void(uint8_t)>;
-// The next pixel, 0..255, or kNoMorePixels once the image is complete.
-using PixelInput = FunctionRef<int()>;
-constexpr int kNoMorePixels = -1;
+// Bytes of output, handed over in order: the caller of a sink owns them and
+// they stay valid only for the call.
+using ByteSink = FunctionRef<void(std::span<const uint8_t>)>;
+// The next pixels of the image in order, each 0..255: a row, say, or any
+// other run of them; an empty span once the image is complete. The bytes
+// stay valid until the next call.
+using PixelInput = FunctionRef<std::span<const uint8_t>()>;
 
 // Codes are 2..12 bits wide; codes 0..4095 exist.
 constexpr int kMaxCodeWidth = 12;
@@ -35,7 +38,7 @@ constexpr int hashShiftFor(int32_t slots) {
 }
 constexpr int kHashShift = hashShiftFor(kTableSlots);
 
-// Data sub-blocks as the encoder writes them:
+// Data sub-blocks as the encoder writes them, each in one call of the sink:
 //
 //   | size | field                                          |
 //   |------|------------------------------------------------|
@@ -46,7 +49,7 @@ constexpr int kHashShift = hashShiftFor(kTableSlots);
 //
 // Every sub-block but the last of an image holds 254 bytes, not 255.
 constexpr int kSubBlockBytes = 254;
-constexpr int kPacketBufferBytes = 256;
+constexpr int kPacketBufferBytes = 1 + kSubBlockBytes;
 
 class LzwEncoder {
  public:
@@ -65,9 +68,12 @@ class LzwEncoder {
   // Compresses the whole image: a clear code, the data codes, the end code.
   // `initialCodeWidth` is the GIF minimum code size plus 1 (9 for 8-bit
   // pixels). Writes only data sub-blocks; the block terminator is the
-  // caller's. An image without pixels gives a clear code and an end code.
-  // The string tables come from checkedAlloc ("Not enough memory." before
-  // any byte is written) and are released when the image is done.
+  // caller's. A sub-block goes to the sink as soon as it is full, so when
+  // more pixels are asked for, every sub-block that the pixels so far
+  // completed has been handed over. An image without pixels gives a clear
+  // code and an end code. The string tables come from checkedAlloc ("Not
+  // enough memory." before any byte is written) and are released when the
+  // image is done.
   void lzwEncode(int16_t initialCodeWidth, ByteSink byteSink, PixelInput pixelInput);
 
  private:
@@ -94,6 +100,7 @@ class LzwEncoder {
   uint32_t bitAccumulator = 0;  // the bitCount bits not yet written, in its low bits
   int16_t bitCount = 0;
 
+  // The count of the sub-block, then its bytes.
   std::array<uint8_t, kPacketBufferBytes> PacketBuffer{};
   int16_t packetCount = 0;
 };
