@@ -184,7 +184,7 @@ TEST(LzwEncoderTest, CodeWidthsClimbToTwelveAndFallBackAfterEachReset) {
   };
   const Case cases[] = {
       {"random bytes: nearly every pair is a new string", randomPixels(30000, 256, 1)},
-      {"four values: long strings and deep probing", randomPixels(300000, 4, 2)},
+      {"four values: long strings", randomPixels(300000, 4, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
