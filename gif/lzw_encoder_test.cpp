@@ -44,6 +44,12 @@ Bytes encode(const Pixels& pixels, int16_t initialCodeWidth = 9) {
   return encodeInRuns(pixels, 1500, initialCodeWidth).stream;
 }
 
+// A stream of pixels for a table of cases.
+struct NamedPixels {
+  const char* name;
+  Pixels pixels;
+};
+
 Pixels randomPixels(size_t count, int values, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> pixel(0, values - 1);
@@ -178,15 +184,11 @@ int expectedWidth(int dataCodesSinceClear) {
 constexpr int kDataCodesPerTable = 255 + 512 + 1024 + 2048;
 
 TEST(LzwEncoderTest, CodeWidthsClimbToTwelveAndFallBackAfterEachReset) {
-  struct Case {
-    const char* name;
-    Pixels pixels;
-  };
-  const Case cases[] = {
+  const NamedPixels cases[] = {
       {"random bytes: nearly every pair is a new string", randomPixels(30000, 256, 1)},
       {"four values: long strings", randomPixels(300000, 4, 2)},
   };
-  for (const Case& c : cases) {
+  for (const NamedPixels& c : cases) {
     SCOPED_TRACE(c.name);
     const SubBlocks blocks = splitSubBlocks(encode(c.pixels));
     ASSERT_TRUE(blocks.complete);
@@ -261,15 +263,11 @@ TEST(LzwEncoderTest, CutsTheDataIntoSubBlocksOf254Bytes) {
 // same bytes have reached the sink as at the ask for the same pixel one at
 // a time, so a key abort between rows leaves the same file.
 TEST(LzwEncoderTest, RunsOfAnyLengthGiveTheSameBytesAtTheSameMoments) {
-  struct Case {
-    const char* name;
-    Pixels pixels;
-  };
-  const Case cases[] = {
+  const NamedPixels cases[] = {
       {"random bytes: a reset every few thousand pixels", randomPixels(40000, 256, 5)},
       {"four values: long strings across the ends of runs", randomPixels(200000, 4, 6)},
   };
-  for (const Case& c : cases) {
+  for (const NamedPixels& c : cases) {
     SCOPED_TRACE(c.name);
     const Encoded onePerAsk = encodeInRuns(c.pixels, 1);
     ASSERT_EQ(onePerAsk.bytesAtAsk.size(), c.pixels.size() + 1) << "every pixel, then the end";
