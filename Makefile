@@ -1,6 +1,9 @@
 # Two commands do all the set-up on a fresh Debian machine:
 #   make run   installs what the build needs, builds VERIX and shows the sample picture
 #   make test  the same set-up, then the whole test suite
+#   make bench the same set-up, the programs compared (a list of its own, which
+#              make test never needs), then the benchmarks and bench/compare.sh;
+#              CORPUS names the folder of real pictures (default ../shared/corpus)
 #   make install    builds and installs verix, verix-pc and their manual pages
 #                   under PREFIX (default /usr/local), below DESTDIR if given
 #   make uninstall  removes exactly the files that install put in place
@@ -10,14 +13,18 @@ BUILD ?= build
 PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
             libx11-dev man-db groff-base mandoc xvfb xauth
+BENCH_PACKAGES := hyperfine imagemagick graphicsmagick python3-pil time
+CORPUS ?= ../shared/corpus
+BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
 
-.PHONY: all deps build run test install uninstall clean
+.PHONY: all deps bench-deps build run test bench install uninstall clean
 
 all: build
 
-deps:
+# Installs the Debian packages named in $(1) that are missing.
+define install-missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -29,6 +36,13 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+bench-deps:
+	$(call install-missing,$(BENCH_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -40,6 +54,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+
+bench: build bench-deps
+	@for b in $(BENCHMARKS); do \
+	  if [ -x $(BUILD)/bench/$$b ]; then $(BUILD)/bench/$$b || exit 1; else echo "$$b was not built"; fi; \
+	done
+	VERIX_CORPUS_DIR="$(CORPUS)" bench/compare.sh $(BUILD)
 
 install: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,8 @@ void writeToMemory(benchmark::State& state) {
   std::vector<uint8_t> file;
   for (auto _ : state) {
     file.clear();
-    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, kSide, kSide, 0, 8, ramp,
-             [&indices](int16_t x, int16_t y) -> int { return indices[static_cast<size_t>(y) * kSide + x]; });
+    gifWrite([&file](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); }, kSide,
+             kSide, 0, 8, ramp, [&indices](int16_t y) { return &indices[static_cast<size_t>(y) * kSide]; });
     benchmark::DoNotOptimize(file.data());
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -62,8 +63,8 @@ void writeToFile(benchmark::State& state) {
     const int handle = openOutput(path.c_str());
     {
       GifFileSink sink(handle, path);
-      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, kSide, kSide, 0, 8, ramp,
-               [&indices](int16_t x, int16_t y) -> int { return indices[static_cast<size_t>(y) * kSide + x]; });
+      gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, kSide, kSide, 0, 8, ramp,
+               [&indices](int16_t y) { return &indices[static_cast<size_t>(y) * kSide]; });
       sink.finish();
     }
     closeFile(handle);

@@ -1,9 +1,11 @@
 // Pictures for the benchmarks, made on the spot: one like a photograph
 // (gradients, a slow wave, a fine texture in blue and grain in every
-// channel: hundreds of thousands of colours at 1500 x 1500), and one of
-// twelve flat colours in blocks.
+// channel: hundreds of thousands of colours at 1500 x 1500), one of
+// twelve flat colours in blocks, a poster of eight flat colours in rings
+// and bands, and noise (about two million colours at 1500 x 1500).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -32,6 +34,25 @@ inline testing::Rgb fewColorPixel(int x, int y) {
                                              {30, 30, 200}, {128, 128, 128}, {250, 200, 20},  {20, 200, 250},
                                              {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
   return kColors[(x / 125 + 3 * (y / 250)) % 12];
+}
+
+// Pixel (x, y) of eight flat colours in rings about a point and bands
+// across them, `width` x `height`.
+inline testing::Rgb posterPixel(int x, int y, int width, int height) {
+  static constexpr testing::Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},  {30, 200, 30},
+                                             {30, 30, 200}, {250, 200, 20},  {20, 200, 250}, {140, 70, 20}};
+  const double ring = std::hypot(x - 0.45 * width, y - 0.55 * height) / (0.06 * std::max(width, height));
+  const int band = 5 * x / std::max(width, 1);
+  return kColors[(static_cast<int>(ring) + band) % 8];
+}
+
+// Pixel (x, y) of noise: every component hashed from the position.
+inline testing::Rgb noisePixel(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+  h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+  h = (h ^ (h >> 12)) * 0x297A2D39u;
+  h ^= h >> 15;
+  return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
 }
 
 }  // namespace verix::bench

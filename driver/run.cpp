@@ -155,13 +155,13 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     scaling.displayImage(feed);
     return;
   }
-  // Each row is rendered, and drawn, when the writer asks for its first pixel.
+  // Each row is rendered, and drawn, when the writer asks for it.
   GifFileSink sink(outputHandle_.get(), *outputName);
-  gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, scaling.targetWidth(), scaling.targetHeight(),
-           kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
-           [&](int16_t x, int16_t y) -> int {
-             if (x == 0) scaling.renderOutputRow(y, feed);
-             return renderer.IndexRow()[x];
+  gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, scaling.targetWidth(),
+           scaling.targetHeight(), kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
+           [&](int16_t y) {
+             scaling.renderOutputRow(y, feed);
+             return renderer.IndexRow();
            });
   sink.finish();
   outputHandle_.close();

@@ -1,6 +1,5 @@
-// A non-owning reference to a callable: the byte sink and the pixel
-// callbacks of the GIF writer. One indirect call, no allocation, so the
-// encoder can pull millions of pixels through it.
+// A non-owning reference to a callable: the byte sink and the row
+// callbacks of the GIF writer. One indirect call, no allocation.
 #pragma once
 
 #include <functional>

@@ -8,12 +8,13 @@ namespace verix {
 
 GifFileSink::~GifFileSink() { (void)output_.flush(); }
 
-void GifFileSink::byteSink(uint8_t byte) {
+void GifFileSink::byteSink(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
   if (!begun_) {
     begun_ = true;
     if (!truncateOutput(handle_)) writeFailed(errno);
   }
-  if (!output_.put(byte)) writeFailed(output_.errorNumber());
+  if (!output_.write(bytes)) writeFailed(output_.errorNumber());
 }
 
 void GifFileSink::finish() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -25,7 +26,7 @@ class GifFileSink {
 
   // The first byte empties an existing file first. A failed write ends the
   // run with "Can't write %s!".
-  void byteSink(uint8_t byte);
+  void byteSink(std::span<const uint8_t> bytes);
   // Writes out the rest; call once the file is complete. A failed write
   // ends the run with "Can't write %s!".
   void finish();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,22 @@
 
 namespace verix {
 namespace {
+
+// Hands `bytes` to the sink in pieces of the given sizes, taken in turn.
+void handOver(GifFileSink& sink, const std::vector<uint8_t>& bytes, const std::vector<size_t>& pieceSizes) {
+  size_t at = 0;
+  for (size_t piece = 0; at < bytes.size(); ++piece) {
+    const size_t size = std::min(pieceSizes[piece % pieceSizes.size()], bytes.size() - at);
+    sink.byteSink(std::span<const uint8_t>(bytes.data() + at, size));
+    at += size;
+  }
+}
+
+std::vector<uint8_t> countingBytes(int count) {
+  std::vector<uint8_t> bytes(count);
+  for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+  return bytes;
+}
 
 TEST(GifFileSinkTest, FailedWriteEndsTheRunNamingTheFile) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
@@ -30,7 +48,7 @@ TEST(GifFileSinkTest, FailedWriteEndsTheRunNamingTheFile) {
     ASSERT_GE(handle, 0);
     try {
       GifFileSink sink(handle, "/dev/full");
-      for (int i = 0; i < c.bytes; ++i) sink.byteSink(static_cast<uint8_t>(i));
+      handOver(sink, countingBytes(c.bytes), {255});
       sink.finish();
       ADD_FAILURE() << "the failed write went unnoticed";
     } catch (const Termination& ending) {
@@ -45,17 +63,26 @@ TEST(GifFileSinkTest, FailedWriteEndsTheRunNamingTheFile) {
 TEST(GifFileSinkTest, BytesHandedOverReachTheFileEvenWithoutFinish) {
   testing::TempDir dir;
   const std::string path = dir.file("out.gif");
-  std::vector<uint8_t> expected;
-  for (int i = 0; i < 100000; ++i) expected.push_back(static_cast<uint8_t>(i * 31));
-
-  for (bool finished : {true, false}) {
-    SCOPED_TRACE(finished ? "finished" : "ended early, as by a key abort");
+  const std::vector<uint8_t> expected = countingBytes(300000);
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieceSizes;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"sub-blocks, finished", {255}, true},
+      {"sub-blocks, ended early as by a key abort", {255}, false},
+      {"pieces smaller and larger than the buffer", {1, 792, 70000, 2, 255}, true},
+      {"one piece larger than the buffer, ended early", {300000}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const int handle = openOutput(path.c_str());
     ASSERT_GE(handle, 0);
     {
       GifFileSink sink(handle, path);
-      for (uint8_t byte : expected) sink.byteSink(byte);
-      if (finished) sink.finish();
+      handOver(sink, expected, c.pieceSizes);
+      if (c.finished) sink.finish();
     }
     closeFile(handle);
     EXPECT_EQ(testing::readFile(path), expected);
@@ -66,22 +93,31 @@ TEST(GifFileSinkTest, AnExistingFileIsEmptiedOnlyByTheFirstByte) {
   testing::TempDir dir;
   const std::string path = dir.file("old.gif");
   const std::vector<uint8_t> old(200000, 0xEE);
-  for (int bytes : {0, 1, 10}) {
-    SCOPED_TRACE(std::to_string(bytes) + " bytes handed over");
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> pieces;
+  };
+  const Case cases[] = {
+      {"nothing handed over", {}},
+      {"only empty pieces", {{}, {}}},
+      {"one byte", {{0}}},
+      {"an empty piece, then ten bytes", {{}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     testing::writeFile(path, old);
     FileHandle handle(openOutput(path.c_str()));
     ASSERT_TRUE(handle.isOpen());
+    std::vector<uint8_t> handed;
     {
       GifFileSink sink(handle.get(), path);
-      for (int i = 0; i < bytes; ++i) sink.byteSink(static_cast<uint8_t>(i));
+      for (const std::vector<uint8_t>& piece : c.pieces) {
+        sink.byteSink(piece);
+        handed.insert(handed.end(), piece.begin(), piece.end());
+      }
     }
     handle.close();
-    std::vector<uint8_t> expected = old;
-    if (bytes > 0) {
-      expected.clear();
-      for (int i = 0; i < bytes; ++i) expected.push_back(static_cast<uint8_t>(i));
-    }
-    EXPECT_EQ(testing::readFile(path), expected);
+    EXPECT_EQ(testing::readFile(path), handed.empty() ? old : handed);
   }
 }
 

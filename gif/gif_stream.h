@@ -1,9 +1,11 @@
 // The GIF87a file: header, screen descriptor, global colour table, one
 // non-interlaced image and the trailer, written through a byte sink while a
-// pixel source delivers the image row by row from the top.
+// row source delivers the image row by row from the top.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "gif/function_ref.h"
 #include "gif/lzw_encoder.h"
@@ -11,9 +13,11 @@
 
 namespace verix {
 
-// The palette index, 0..255, of pixel x of row y. Asked for in row order,
-// each row from x = 0 up, every pixel exactly once.
-using PixelSource = FunctionRef<int(int16_t x, int16_t y)>;
+// The palette indices, 0..255, of row y: `width` bytes that stay valid
+// until the next request. Asked for once per row, y = 0, 1, 2, ..., each
+// row only when the encoder needs its first pixel, so every sub-block of
+// the rows above has been handed to the byte sink by then.
+using IndexRowSource = FunctionRef<const uint8_t*(int16_t y)>;
 
 // The layout, offsets for 8 bits per pixel, all words low byte first:
 //
@@ -52,31 +56,37 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
 
   // Writes the whole file. The low bytes of the first 1 << bitsPerPixel
-  // entries of `colorTable` are the file's colour table. The pixel source
-  // is asked for width x height pixels and no more.
+  // entries of `colorTable` are the file's colour table. Everything before
+  // the image data goes to the sink before the first row is asked for; the
+  // row source is asked for `height` rows and no more (none when the image
+  // has no pixels).
   // REQUIRES: width >= 0, height >= 0, 1 <= bitsPerPixel <= 8.
   void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-                const ColorTable& colorTable, PixelSource pixelSource);
+                const ColorTable& colorTable, IndexRowSource rowSource);
 
  private:
+  void emitByte(uint8_t value);
   void emitWord(int16_t value);
-  int nextPixel();
-  void advancePosition();
+  std::span<const uint8_t> nextRow();
 
   // Set for one file by gifWrite.
-  const ByteSink* byteSink = nullptr;
-  const PixelSource* pixelSource = nullptr;
+  const IndexRowSource* rowSource = nullptr;
   int16_t width = 0;
   int16_t height = 0;
   int32_t pixelsLeft = 0;
-  int16_t column = 0;
   int16_t row = 0;
+
+  // The bytes before the image data, written in one piece: signature,
+  // screen descriptor, colour table, image descriptor, minimum code size.
+  static constexpr int kLeadBytes = 6 + 7 + 3 * kPaletteEntries + 10 + 1;
+  std::array<uint8_t, kLeadBytes> lead_{};
+  int leadCount_ = 0;
 
   LzwEncoder encoder_;
 };
 
 // One file with a writer of its own.
 void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-              const ColorTable& colorTable, PixelSource pixelSource);
+              const ColorTable& colorTable, IndexRowSource rowSource);
 
 }  // namespace verix

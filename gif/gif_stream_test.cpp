@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ struct Picture {
   int16_t width = 0;
   int16_t height = 0;
   std::vector<uint8_t> indices;
-  uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+  const uint8_t& at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
 };
 
 Picture randomPicture(int16_t width, int16_t height, int values, uint32_t seed) {
@@ -38,8 +39,8 @@ Picture randomPicture(int16_t width, int16_t height, int values, uint32_t seed) 
 
 Bytes writeGif(const Picture& picture, const ColorTable& colors, int16_t bitsPerPixel = 8) {
   Bytes file;
-  gifWrite([&file](uint8_t byte) { file.push_back(byte); }, picture.width, picture.height, 0, bitsPerPixel, colors,
-           [&picture](int16_t x, int16_t y) -> int { return picture.at(x, y); });
+  gifWrite([&file](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); },
+           picture.width, picture.height, 0, bitsPerPixel, colors, [&picture](int16_t y) { return &picture.at(0, y); });
   return file;
 }
 
@@ -90,7 +91,7 @@ TEST(GifStreamTest, NarrowPixelsShrinkTheTableAndTheFlags) {
   }
 }
 
-TEST(GifStreamTest, AsksForEveryPixelOnceInRowOrderThenStops) {
+TEST(GifStreamTest, AsksForEveryRowOnceInOrderThenStops) {
   struct Case {
     int16_t width;
     int16_t height;
@@ -98,21 +99,62 @@ TEST(GifStreamTest, AsksForEveryPixelOnceInRowOrderThenStops) {
   const Case cases[] = {{5, 3}, {1, 4}, {4, 1}, {0, 3}, {3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::vector<std::pair<int, int>> asked;
-    ColorTable colors;
+    std::vector<int> asked;
+    const Bytes row(c.width, 0);
     Bytes file;
-    gifWrite([&file](uint8_t byte) { file.push_back(byte); }, c.width, c.height, 0, 8, colors,
-             [&asked](int16_t x, int16_t y) -> int {
-               asked.emplace_back(x, y);
-               return 0;
+    gifWrite([&file](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); }, c.width,
+             c.height, 0, 8, ColorTable{},
+             [&](int16_t y) {
+               asked.push_back(y);
+               return row.data();
              });
-    std::vector<std::pair<int, int>> expected;
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) expected.emplace_back(x, y);
+    std::vector<int> expected;
+    if (c.width > 0) {
+      for (int y = 0; y < c.height; ++y) expected.push_back(y);
+    }
     EXPECT_EQ(asked, expected);
     ASSERT_GE(file.size(), 2u);
     EXPECT_EQ(slice(file, file.size() - 2, 2), (Bytes{0x00, 0x3B}));
   }
+}
+
+// The image data the encoder has handed over when it asks for each pixel,
+// given one pixel at a time: what a pixel source per pixel would see.
+std::vector<size_t> imageBytesAtEachPixel(const Picture& picture) {
+  LzwEncoder encoder;
+  std::vector<size_t> bytesAtAsk;
+  size_t written = 0, next = 0;
+  encoder.lzwEncode(
+      9, [&written](std::span<const uint8_t> bytes) { written += bytes.size(); },
+      [&]() -> std::span<const uint8_t> {
+        bytesAtAsk.push_back(written);
+        if (next == picture.indices.size()) return {};
+        return {&picture.indices[next++], 1};
+      });
+  return bytesAtAsk;
+}
+
+// A key pressed while row y is rendered ends the run there: the file then
+// holds everything before the image data and the sub-blocks that the rows
+// above completed, as when each pixel was asked for on its own.
+TEST(GifStreamTest, RowIsAskedForOnceTheRowsAboveAreInTheFile) {
+  constexpr size_t kBeforeImageData = 13 + 768 + 10 + 1;
+  const Picture picture = randomPicture(317, 211, 256, 21);
+  const std::vector<size_t> expected = imageBytesAtEachPixel(picture);
+  Bytes file;
+  std::vector<size_t> fileSizeAtAsk;
+  gifWrite([&file](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); },
+           picture.width, picture.height, 0, 8, ColorTable{},
+           [&](int16_t y) {
+             fileSizeAtAsk.push_back(file.size());
+             return &picture.at(0, y);
+           });
+  ASSERT_EQ(fileSizeAtAsk.size(), static_cast<size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    SCOPED_TRACE("row " + std::to_string(y));
+    EXPECT_EQ(fileSizeAtAsk[y], kBeforeImageData + expected[static_cast<size_t>(y) * picture.width]);
+  }
+  EXPECT_GT(fileSizeAtAsk.back(), kBeforeImageData + 255) << "sub-blocks go out while the rows come in";
 }
 
 #ifdef VERIX_HAVE_GIFLIB

@@ -1,6 +1,5 @@
 #include "gif/lzw_encoder.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "support/checked_alloc.h"
@@ -8,9 +7,7 @@
 namespace verix {
 
 namespace {
-constexpr int32_t kEmptySlot = -1;
-constexpr int32_t kHashTableBytes = kTableSlots * int32_t{sizeof(int32_t)};
-constexpr int32_t kCodeTableBytes = kTableSlots * int32_t{sizeof(uint16_t)};
+constexpr uint16_t kNotStored = 0;
 
 int32_t maxCodeFor(int16_t codeWidth) {
   return codeWidth == kMaxCodeWidth ? kCodeLimit : (int32_t{1} << codeWidth) - 1;
@@ -20,13 +17,6 @@ int32_t maxCodeFor(int16_t codeWidth) {
 void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixelInput) {
   assert(initialWidth >= 3 && initialWidth <= kMaxCodeWidth && "a minimum code size of 2 to 11");
   byteSink = &sink;
-  // A block of bytes from operator new[] is aligned for any scalar and
-  // provides storage for the tables' integers.
-  Block hashBlock = checkedAlloc(kHashTableBytes);
-  Block codeBlock = checkedAlloc(kCodeTableBytes);
-  HashTable = reinterpret_cast<int32_t*>(hashBlock.data());
-  CodeTable = reinterpret_cast<uint16_t*>(codeBlock.data());
-
   initialCodeWidth = initialWidth;
   codeWidth = initialCodeWidth;
   maxCode = (int32_t{1} << codeWidth) - 1;
@@ -36,33 +26,39 @@ void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixel
   resetPending = false;
   packetCount = 0;
 
-  int first = pixelInput();
-  if (first != kNoMorePixels) {
-    int32_t prefix = first;
-    clearHashTable(kTableSlots);
+  // One entry for every key: pixels below clearCode, prefixes below 4096.
+  // The block comes zero-filled, so every string starts out not stored; a
+  // block of bytes from operator new[] is aligned for any scalar.
+  const int32_t keys = clearCode << kMaxCodeWidth;
+  Block table = checkedAlloc(keys * int32_t{sizeof(uint16_t)});
+  CodeTable = reinterpret_cast<uint16_t*>(table.data());
+
+  std::span<const uint8_t> pixels = pixelInput();
+  if (!pixels.empty()) {
+    int32_t prefix = pixels.front();
+    pixels = pixels.subspan(1);
     putCode(clearCode);
-    for (int pixel = pixelInput(); pixel != kNoMorePixels; pixel = pixelInput()) {
-      assert(pixel >= 0 && pixel < clearCode && "a pixel fits the minimum code size");
-      const int32_t key = (int32_t{pixel} << kMaxCodeWidth) + prefix;
-      int32_t slot = (pixel << kHashShift) ^ prefix;
-      const int32_t displacement = slot == 0 ? 1 : kTableSlots - slot;
-      while (HashTable[slot] != key && HashTable[slot] != kEmptySlot) {
-        slot -= displacement;
-        if (slot < 0) slot += kTableSlots;
+    do {
+      for (const uint8_t pixel : pixels) {
+        assert(pixel < clearCode && "a pixel fits the minimum code size");
+        const int32_t key = (int32_t{pixel} << kMaxCodeWidth) + prefix;
+        const uint16_t known = CodeTable[key];
+        if (known != kNotStored) {
+          prefix = known;
+          continue;
+        }
+        putCode(prefix);
+        prefix = pixel;
+        if (nextCode < kCodeLimit) {
+          CodeTable[key] = static_cast<uint16_t>(nextCode);
+          storedKeys_[nextCode] = key;
+          ++nextCode;
+        } else {
+          restartCodeTable();  // the new string is not stored
+        }
       }
-      if (HashTable[slot] == key) {
-        prefix = CodeTable[slot];
-        continue;
-      }
-      putCode(prefix);
-      prefix = pixel;
-      if (nextCode < kCodeLimit) {
-        CodeTable[slot] = static_cast<uint16_t>(nextCode++);
-        HashTable[slot] = key;
-      } else {
-        restartCodeTable();  // the new string is not stored
-      }
-    }
+      pixels = pixelInput();
+    } while (!pixels.empty());
     putCode(prefix);
   } else {
     // No pixels: an empty but valid code stream.
@@ -70,18 +66,13 @@ void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixel
   }
   putCode(endCode);
 
-  HashTable = nullptr;
   CodeTable = nullptr;
   byteSink = nullptr;
 }
 
 void LzwEncoder::putCode(int32_t code) {
-  bitAccumulator &= bitCount > 0 ? (uint32_t{1} << bitCount) - 1 : 0;
-  if (bitCount > 0) {
-    bitAccumulator |= static_cast<uint32_t>(code) << bitCount;
-  } else {
-    bitAccumulator = static_cast<uint32_t>(code);
-  }
+  // The bits above bitCount are always 0 here.
+  bitAccumulator |= static_cast<uint32_t>(code) << bitCount;
   bitCount += codeWidth;
   while (bitCount >= 8) {
     putPacketByte(static_cast<uint8_t>(bitAccumulator & 0xFF));
@@ -112,7 +103,7 @@ void LzwEncoder::putCode(int32_t code) {
 }
 
 void LzwEncoder::restartCodeTable() {
-  clearHashTable(kTableSlots);
+  clearCodeTable();
   nextCode = clearCode + 2;
   resetPending = true;
   // Written at the current width (12 when the table filled up); putCode
@@ -120,18 +111,19 @@ void LzwEncoder::restartCodeTable() {
   putCode(clearCode);
 }
 
-void LzwEncoder::clearHashTable(int32_t slots) { std::fill_n(HashTable, slots, kEmptySlot); }
+void LzwEncoder::clearCodeTable() {
+  for (int32_t code = clearCode + 2; code < nextCode; ++code) CodeTable[storedKeys_[code]] = kNotStored;
+}
 
 void LzwEncoder::putPacketByte(uint8_t byte) {
-  PacketBuffer[packetCount++] = byte;
+  PacketBuffer[1 + packetCount++] = byte;
   if (packetCount == kSubBlockBytes) flushPacket();
 }
 
 void LzwEncoder::flushPacket() {
   if (packetCount == 0) return;
-  const ByteSink& sink = *byteSink;
-  sink(static_cast<uint8_t>(packetCount));
-  for (int16_t i = 0; i < packetCount; ++i) sink(PacketBuffer[i]);
+  PacketBuffer[0] = static_cast<uint8_t>(packetCount);
+  (*byteSink)(std::span<const uint8_t>(PacketBuffer.data(), 1 + packetCount));
   packetCount = 0;
 }
 

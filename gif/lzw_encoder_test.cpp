@@ -2,31 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace verix {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Pixels = std::vector<uint8_t>;
 
-Bytes encode(const std::vector<int>& pixels, int16_t initialCodeWidth = 9) {
+// What the encoder wrote, and how much of it had been handed to the sink
+// each time it asked for more pixels, by the number of pixels it had then.
+struct Encoded {
+  Bytes stream;
+  std::vector<std::pair<size_t, size_t>> bytesAtAsk;
+};
+
+// Encodes `pixels`, handing them over in runs of `runLength` (rows, say).
+Encoded encodeInRuns(const Pixels& pixels, size_t runLength, int16_t initialCodeWidth = 9) {
   LzwEncoder encoder;
-  Bytes out;
+  Encoded out;
   size_t next = 0;
   encoder.lzwEncode(
-      initialCodeWidth, [&out](uint8_t byte) { out.push_back(byte); },
-      [&] { return next < pixels.size() ? pixels[next++] : kNoMorePixels; });
+      initialCodeWidth,
+      [&out](std::span<const uint8_t> bytes) { out.stream.insert(out.stream.end(), bytes.begin(), bytes.end()); },
+      [&]() -> std::span<const uint8_t> {
+        out.bytesAtAsk.emplace_back(next, out.stream.size());
+        const size_t count = std::min(runLength, pixels.size() - next);
+        next += count;
+        return {pixels.data() + next - count, count};
+      });
   return out;
 }
 
-std::vector<int> randomPixels(size_t count, int values, uint32_t seed) {
+Bytes encode(const Pixels& pixels, int16_t initialCodeWidth = 9) {
+  return encodeInRuns(pixels, 1500, initialCodeWidth).stream;
+}
+
+// A stream of pixels for a table of cases.
+struct NamedPixels {
+  const char* name;
+  Pixels pixels;
+};
+
+Pixels randomPixels(size_t count, int values, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> pixel(0, values - 1);
-  std::vector<int> pixels(count);
-  for (int& p : pixels) p = pixel(random);
+  Pixels pixels(count);
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>(pixel(random));
   return pixels;
 }
 
@@ -64,7 +92,7 @@ struct Code {
 
 struct Decoded {
   std::vector<Code> codes;
-  std::vector<int> pixels;
+  Pixels pixels;
   bool ended = false;  // the end code was read
   std::string error;
 };
@@ -117,7 +145,7 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
         if (static_cast<int>(table.size()) == (1 << width) && width < 12) ++width;
       }
     }
-    result.pixels.insert(result.pixels.end(), string.begin(), string.end());
+    for (int pixel : string) result.pixels.push_back(static_cast<uint8_t>(pixel));
     previous = code;
   }
   result.error = "no end code";
@@ -127,7 +155,7 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
 TEST(LzwEncoderTest, WritesTheWorkedExamplesByteForByte) {
   struct Case {
     const char* name;
-    std::vector<int> pixels;
+    Pixels pixels;
     Bytes expected;
   };
   const Case cases[] = {
@@ -156,15 +184,11 @@ int expectedWidth(int dataCodesSinceClear) {
 constexpr int kDataCodesPerTable = 255 + 512 + 1024 + 2048;
 
 TEST(LzwEncoderTest, CodeWidthsClimbToTwelveAndFallBackAfterEachReset) {
-  struct Case {
-    const char* name;
-    std::vector<int> pixels;
-  };
-  const Case cases[] = {
+  const NamedPixels cases[] = {
       {"random bytes: nearly every pair is a new string", randomPixels(30000, 256, 1)},
-      {"four values: long strings and deep probing", randomPixels(300000, 4, 2)},
+      {"four values: long strings", randomPixels(300000, 4, 2)},
   };
-  for (const Case& c : cases) {
+  for (const NamedPixels& c : cases) {
     SCOPED_TRACE(c.name);
     const SubBlocks blocks = splitSubBlocks(encode(c.pixels));
     ASSERT_TRUE(blocks.complete);
@@ -202,13 +226,13 @@ TEST(LzwEncoderTest, CutsTheDataIntoSubBlocksOf254Bytes) {
   // n + 2 codes of 9 bits: 223 pixels need 2025 bits (254 bytes), 224
   // pixels 2034 bits (255 bytes).
   auto ascending = [](int count) {
-    std::vector<int> pixels(count);
-    for (int i = 0; i < count; ++i) pixels[i] = i % 256;
+    Pixels pixels(count);
+    for (int i = 0; i < count; ++i) pixels[i] = static_cast<uint8_t>(i % 256);
     return pixels;
   };
   struct Case {
     const char* name;
-    std::vector<int> pixels;
+    Pixels pixels;
     std::vector<int> sizes;
   };
   const Case cases[] = {
@@ -233,9 +257,36 @@ TEST(LzwEncoderTest, CutsTheDataIntoSubBlocksOf254Bytes) {
   EXPECT_LE(large.sizes.back(), 254);
 }
 
+// Handed over one pixel at a time, the encoder asks for each pixel after
+// it has dealt with the one before: the order a pixel source per pixel
+// sees. Runs of any length give the same stream, and at every ask the
+// same bytes have reached the sink as at the ask for the same pixel one at
+// a time, so a key abort between rows leaves the same file.
+TEST(LzwEncoderTest, RunsOfAnyLengthGiveTheSameBytesAtTheSameMoments) {
+  const NamedPixels cases[] = {
+      {"random bytes: a reset every few thousand pixels", randomPixels(40000, 256, 5)},
+      {"four values: long strings across the ends of runs", randomPixels(200000, 4, 6)},
+  };
+  for (const NamedPixels& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Encoded onePerAsk = encodeInRuns(c.pixels, 1);
+    ASSERT_EQ(onePerAsk.bytesAtAsk.size(), c.pixels.size() + 1) << "every pixel, then the end";
+    for (size_t runLength : {2u, 7u, 254u, 1500u, 200000u}) {
+      SCOPED_TRACE("runs of " + std::to_string(runLength));
+      const Encoded inRuns = encodeInRuns(c.pixels, runLength);
+      EXPECT_EQ(inRuns.stream, onePerAsk.stream);
+      for (const auto& [pixelsSoFar, bytesSoFar] : inRuns.bytesAtAsk) {
+        ASSERT_EQ(bytesSoFar, onePerAsk.bytesAtAsk[pixelsSoFar].second) << "after " << pixelsSoFar << " pixels";
+      }
+    }
+    // Sub-blocks go out as soon as they are full, not only at the end.
+    EXPECT_GT(onePerAsk.bytesAtAsk[c.pixels.size() / 2].second, 0u);
+  }
+}
+
 TEST(LzwEncoderTest, NarrowPixelsStartAtTheirOwnWidth) {
   // Two-colour pictures: minimum code size 2, clear code 4, first width 3.
-  const std::vector<int> pixels = randomPixels(20000, 2, 4);
+  const Pixels pixels = randomPixels(20000, 2, 4);
   const SubBlocks blocks = splitSubBlocks(encode(pixels, 3));
   ASSERT_TRUE(blocks.complete);
   const Decoded decoded = decodeLzw(blocks.data, 2);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "display/display.h"
@@ -75,17 +76,16 @@ TEST(RenderedGifTest, EveryPixelDecodesToTheIndexTheRendererRecorded) {
     std::vector<uint8_t> recorded;
     {
       GifFileSink sink(handle, path);
-      gifWrite([&sink](uint8_t byte) { sink.byteSink(byte); }, c.width, c.height, 0, 8, tables.GifColorMap,
-               [&](int16_t x, int16_t y) -> int {
-                 if (x == 0) {
-                   for (int16_t i = 0; i < c.width; ++i) {
-                     int16_t column = y % 2 == 0 ? i : static_cast<int16_t>(c.width - 1 - i);
-                     testing::Rgb p = scenePixel(column, y);
-                     renderer.renderPixel(column, y, p.red, p.green, p.blue);
-                   }
-                   recorded.insert(recorded.end(), renderer.IndexRow(), renderer.IndexRow() + c.width);
+      gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, c.width, c.height, 0, 8,
+               tables.GifColorMap,
+               [&](int16_t y) {
+                 for (int16_t i = 0; i < c.width; ++i) {
+                   int16_t column = y % 2 == 0 ? i : static_cast<int16_t>(c.width - 1 - i);
+                   testing::Rgb p = scenePixel(column, y);
+                   renderer.renderPixel(column, y, p.red, p.green, p.blue);
                  }
-                 return renderer.IndexRow()[x];
+                 recorded.insert(recorded.end(), renderer.IndexRow(), renderer.IndexRow() + c.width);
+                 return renderer.IndexRow();
                });
       sink.finish();
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,11 @@ class BufferedOutput {
   // False once any write has failed; the bytes are then not in the file.
   [[nodiscard]] bool put(uint8_t byte) {
     buffer_.push_back(byte);
+    return buffer_.size() < kCapacity || flush();
+  }
+  // The same for many bytes at once.
+  [[nodiscard]] bool write(std::span<const uint8_t> bytes) {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return buffer_.size() < kCapacity || flush();
   }
   [[nodiscard]] bool flush();

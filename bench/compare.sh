@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Times VERIX against other programs that turn the same TARGA picture into a
+# GIF of 256 colours with Floyd-Steinberg dithering, whole processes under
+# hyperfine, and prints for each picture the mean times, the ratio of
+# VERIX's time to the fastest other program's, and the peak resident set
+# size of each.
+#
+#   bench/compare.sh [BUILD]      BUILD is the build folder (default build)
+#
+# VERIX names another verix to time (default BUILD/driver/verix);
+# VERIX_BENCH_RUNS sets the least number of runs of each command (3).
+#
+# The photographs come from $VERIX_CORPUS_DIR/photos (default
+# ../shared/corpus next to the source folder), tiled or cut to size; without
+# them, photograph-like pictures are generated. `make bench` installs the
+# programs compared; those that are missing are left out.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+corpus=${VERIX_CORPUS_DIR:-$root/../shared/corpus}
+verix=${VERIX:-$build/driver/verix}
+maker=$build/bench/make-bench-picture
+# hyperfine runs each command for at least three seconds and this many times.
+runs=${VERIX_BENCH_RUNS:-3}
+
+for tool in "$verix" "$maker"; do
+  [ -x "$tool" ] || { echo "compare.sh: $tool is missing; build first" >&2; exit 1; }
+done
+command -v hyperfine >/dev/null || { echo "compare.sh: hyperfine is missing; run make bench" >&2; exit 1; }
+timer=$(type -P time || true)
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import json' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] || { echo "compare.sh: python3 is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The others, each as a command with @IN@ and @OUT@ in place of the files.
+names=()
+commands=()
+add() { names+=("$1"); commands+=("$2"); }
+# The Debian name of ImageMagick's program first, so that no other
+# `convert` earlier on the PATH stands in for it.
+for im in convert-im6.q16 magick convert; do
+  if command -v "$im" >/dev/null && "$im" -version 2>/dev/null | grep -q ImageMagick; then
+    add ImageMagick "$(command -v "$im") @IN@ -dither FloydSteinberg -colors 256 @OUT@"
+    break
+  fi
+done
+if command -v gm >/dev/null; then
+  add GraphicsMagick "$(command -v gm) convert @IN@ -dither -colors 256 @OUT@"
+fi
+# Pillow's quantize() alone maps to its palette without dithering; mapping
+# to that palette again dithers with Floyd-Steinberg.
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import PIL' 2>/dev/null; then
+    cat >"$work/pillow.py" <<'EOF'
+import sys
+from PIL import Image
+
+image = Image.open(sys.argv[1]).convert("RGB")
+palette = image.quantize(256)
+floyd_steinberg = getattr(Image, "Dither", Image).FLOYDSTEINBERG
+image.quantize(palette=palette, dither=floyd_steinberg).save(sys.argv[2])
+EOF
+    add Pillow "$(command -v "$candidate") $work/pillow.py @IN@ @OUT@"
+    break
+  fi
+done
+[ ${#names[@]} -gt 0 ] || echo "compare.sh: none of the other programs is installed; run make bench" >&2
+
+# The pictures: name, kind, width, height.
+photo=""
+if [ -d "$corpus/photos" ]; then
+  photo=$(find "$corpus/photos" -maxdepth 1 -name '*.tga' | sort | head -n 1)
+fi
+picture() {
+  local name=$1 kind=$2 width=$3 height=$4
+  if [ "$kind" = photo ] && [ -n "$photo" ]; then
+    "$maker" tile "$width" "$height" "$work/$name.tga" "$photo"
+  else
+    "$maker" "$kind" "$width" "$height" "$work/$name.tga"
+  fi
+}
+pictures=(
+  "photo-1500x1500 photo 1500 1500"
+  "noise-1500x1500 noise 1500 1500"
+  "poster-1500x1500 poster 1500 1500"
+  "photo-640x480 photo 640 480"
+  "photo-320x200 photo 320 200"
+)
+
+# The command of other program $1 on picture $2.
+other() {
+  local command=${commands[$1]//@IN@/$2}
+  echo "${command//@OUT@/$work/other-$1.gif}"
+}
+
+# Peak resident set size in MB of one run of a command.
+peakMb() {
+  [ -n "$timer" ] || { echo "-"; return; }
+  "$timer" -v "$@" </dev/null >/dev/null 2>"$work/time.txt" || { echo "failed"; return; }
+  awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt"
+}
+
+echo "VERIX against ${names[*]:-nothing} on $(nproc) cores; photographs from ${photo:-the generator}"
+echo
+header="| Picture | VERIX ms"
+rule="|---|---:"
+for name in "${names[@]}"; do
+  header+=" | $name ms"
+  rule+="|---:"
+done
+echo "$header | VERIX / fastest | VERIX MB | others MB |"
+echo "$rule|---:|---:|---|"
+
+for entry in "${pictures[@]}"; do
+  read -r name kind width height <<<"$entry"
+  picture "$name" "$kind" "$width" "$height"
+  in=$work/$name.tga
+  args=(-n VERIX "$verix $in -d2 -o$work/verix.gif")
+  for i in "${!names[@]}"; do
+    args+=(-n "${names[$i]}" "$(other "$i" "$in")")
+  done
+  if ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-json "$work/times.json" "${args[@]}" \
+    </dev/null >/dev/null 2>"$work/hyperfine.txt"; then
+    cat "$work/hyperfine.txt" >&2
+    exit 1
+  fi
+
+  line="| $name | "
+  line+=$("$python" - "$work/times.json" <<'EOF'
+import json, sys
+
+results = json.load(open(sys.argv[1]))["results"]
+means = {r["command"]: r["mean"] * 1000 for r in results}
+verix = means.pop("VERIX")
+cells = [f"{verix:.0f}"] + [f"{ms:.0f}" for ms in means.values()]
+if means:
+    fastest = min(means, key=means.get)
+    cells.append(f"{verix / means[fastest]:.2f} ({fastest})")
+else:
+    cells.append("-")
+print(" | ".join(cells))
+EOF
+)
+  line+=" | $(peakMb "$verix" "$in" -d2 "-o$work/verix.gif") | "
+  others=""
+  for i in "${!names[@]}"; do
+    read -r -a words <<<"$(other "$i" "$in")"
+    others+="${others:+, }${names[$i]} $(peakMb "${words[@]}")"
+  done
+  echo "$line$others |"
+done
