@@ -34,9 +34,7 @@ Machine::Machine(const CardMaker& makeCard, std::unique_ptr<Console> console, st
       keyboard_(std::move(keyboard)),
       clock_(std::move(clock)),
       // The tone is heard as the terminal's bell, where there is one.
-      speaker_([this] {
-        if (console_->isTerminal()) console_->write("\a");
-      }) {
+      speaker_(console_->isTerminal() ? Speaker::Bell([this] { console_->write("\a"); }) : Speaker::Bell()) {
   if (!card_) throw std::invalid_argument("no such card");
 }
 

@@ -57,6 +57,10 @@ class Machine final : public DosMachine, private MemoryBus {
 
   void disableInterrupts() override { interruptFlag_.enabled = false; }
   void enableInterrupts() override { interruptFlag_.enabled = true; }
+  void halt() override { clock_->sleepUntilNextTick(); }
+
+  // Only where the console is a terminal, whose bell the tone rings.
+  bool speakerAudible() const override { return speaker_.audible(); }
 
   // Keys come from the keyboard and from the monitor's window. A read waits
   // only while the monitor shows the picture to a person; else it takes a

@@ -50,6 +50,18 @@ TEST(HostClockTest, CountsAboutEighteenTicksASecondWithinOneDay) {
   EXPECT_LE(after - before, 100u);
 }
 
+TEST(HostClockTest, ASleepUntilTheNextTickEndsOnceTheCountMovedOn) {
+  HostClock clock;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t before = clock.ticks();
+    clock.sleepUntilNextTick();
+    uint32_t after = clock.ticks();
+    if (after < before) GTEST_SKIP() << "midnight passed";
+    EXPECT_GE(after, before + 1) << "woke before the tick";
+    EXPECT_LE(after, before + 5) << "slept through several ticks";
+  }
+}
+
 TEST(MachineTest, SpeakerSoundsWhileGateAndDataAreOn) {
   auto machine = Machine::forTest();
   machine->out(0x43, 0xB6);
@@ -72,6 +84,7 @@ TEST(MachineTest, AToneRingsTheBellOnlyOnATerminal) {
     {
       Machine machine(CardConfig{}, std::make_unique<Console>(sink, terminal), std::make_unique<ScriptedKeyboard>(),
                       std::make_unique<SteppingClock>());
+      EXPECT_EQ(machine.speakerAudible(), terminal);
       machine.out(0x61, 0x03);
       machine.out(0x61, 0x00);
       machine.console().flush();
