@@ -18,6 +18,7 @@
 #include "pc/registers.h"
 #include "pc/speaker.h"
 #include "pc/video_card.h"
+#include "pc/zeroed_memory.h"
 
 namespace pc {
 
@@ -102,7 +103,7 @@ class Machine final : public DosMachine, private MemoryBus {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Clock> clock_;
   Speaker speaker_;
-  std::vector<uint8_t> ram_ = std::vector<uint8_t>(kCardMemoryStart, 0);
+  ZeroedBytes ram_ = ZeroedBytes(kCardMemoryStart);
   std::unique_ptr<Monitor> monitor_;
   bool monitorInGraphics_ = false;
   std::deque<uint8_t> pendingMonitorKeys_;
