@@ -83,6 +83,7 @@ void Machine::int10(Registers& regs) {
   bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
   if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
   card_->int10(regs, *this);
+  connectMonitorIfDrawing();
   if (monitor_ && card_->inGraphicsMode() != monitorInGraphics_) refreshMonitor(true);
 }
 
@@ -95,6 +96,7 @@ void Machine::int1A(Registers& regs) {
 }
 
 bool Machine::dosKeyWaiting() {
+  connectMonitorIfDrawing();
   if (monitor_) {
     refreshMonitor(false);
     if (auto key = monitor_->pollKey()) {
@@ -107,6 +109,7 @@ bool Machine::dosKeyWaiting() {
 
 uint8_t Machine::dosReadKey() {
   console_->flush();  // what was printed is on the screen before we wait
+  connectMonitorIfDrawing();
   if (monitor_) {
     refreshMonitor(true);
     monitor_->finishPicture();
@@ -126,6 +129,13 @@ uint8_t Machine::dosReadKey() {
   // Nobody sees a picture, so nobody is waited for: a key already typed
   // answers, or none.
   return keyboard_->readKey(0);
+}
+
+void Machine::connectMonitorIfDrawing() {
+  if (!connectMonitor_ || !card_->inGraphicsMode()) return;
+  MonitorConnector connect = std::move(connectMonitor_);
+  connectMonitor_ = nullptr;
+  monitor_ = connect();
 }
 
 void Machine::refreshMonitor(bool now) {

@@ -76,6 +76,11 @@ class Machine final : public DosMachine, private MemoryBus {
   Screenshot screenshot() const { return card_->screenshot(); }
   // Shows the screen on `monitor` from now on (null: on none).
   void attachMonitor(std::unique_ptr<Monitor> monitor) { monitor_ = std::move(monitor); }
+  // Shows the screen on the monitor that `connect` gives when the card
+  // first enters a graphics mode (null: on none), so that a run which
+  // never draws never loads a monitor's libraries.
+  using MonitorConnector = std::function<std::unique_ptr<Monitor>()>;
+  void attachMonitorWhenDrawing(MonitorConnector connect) { connectMonitor_ = std::move(connect); }
   bool interruptsEnabled() const { return interruptFlag_.enabled; }
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
@@ -91,6 +96,7 @@ class Machine final : public DosMachine, private MemoryBus {
  private:
   uint8_t readByte(uint32_t physical) override;
   void writeByte(uint32_t physical, uint8_t value) override;
+  void connectMonitorIfDrawing();
   // Tells the monitor about a change of mode and, at most ~30 times a
   // second (or at once with `now`), shows it the screen.
   void refreshMonitor(bool now);
@@ -105,6 +111,7 @@ class Machine final : public DosMachine, private MemoryBus {
   Speaker speaker_;
   ZeroedBytes ram_ = ZeroedBytes(kCardMemoryStart);
   std::unique_ptr<Monitor> monitor_;
+  MonitorConnector connectMonitor_;
   bool monitorInGraphics_ = false;
   std::deque<uint8_t> pendingMonitorKeys_;
   int64_t lastShownMs_ = 0;
