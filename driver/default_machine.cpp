@@ -26,7 +26,12 @@ int runOnDefaultMachine(const std::vector<std::string>& arguments) {
     machine = std::make_unique<pc::Machine>(pc::CardConfig{}, standardOutput(),
                                             std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO),
                                             std::make_unique<pc::HostClock>());
-    machine->attachMonitor(monitors::chooseMonitor(machine->console(), monitors::thisHost(inputNameOf(arguments))));
+    // Chosen when the picture is about to be drawn: the usage screen or a
+    // failed run loads no monitor's libraries.
+    machine->attachMonitorWhenDrawing(
+        [&console = machine->console(), host = monitors::thisHost(inputNameOf(arguments))] {
+          return monitors::chooseMonitor(console, host);
+        });
   } catch (const std::bad_alloc&) {
     // Nothing of the run has begun, and the screen is still in text mode.
     machine.reset();

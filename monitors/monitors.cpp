@@ -35,11 +35,13 @@ std::unique_ptr<pc::Monitor> chooseMonitor([[maybe_unused]] pc::Console& console
                                            [[maybe_unused]] const MonitorHost& host) {
 #ifdef VERIX_HAVE_SDL2
   if (host.displayServerNamed) {
-    if (auto window = WindowMonitor::connect(host.pictureName)) return window;
+    if (auto window = WindowMonitor::connect(host.pictureName, host.windowLibrary)) return window;
   }
 #endif
 #ifdef VERIX_HAVE_CHAFA
-  if (host.terminalFd >= 0) return TerminalMonitor::forTerminal(console, host.terminalFd);
+  if (host.terminalFd >= 0) {
+    if (auto terminal = TerminalMonitor::forTerminal(console, host.terminalFd, host.terminalLibrary)) return terminal;
+  }
 #endif
   return nullptr;
 }

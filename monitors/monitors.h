@@ -21,6 +21,10 @@ struct MonitorHost {
   int terminalFd = -1;
   // The name of the picture's file, as the window's title gives it.
   std::string pictureName;
+  // The libraries the window and the terminal load, by soname; null for
+  // those verix was built with.
+  const char* windowLibrary = nullptr;
+  const char* terminalLibrary = nullptr;
 };
 
 // This process's host, showing `pictureName`: its environment and its
@@ -28,8 +32,9 @@ struct MonitorHost {
 MonitorHost thisHost(std::string pictureName);
 
 // The monitor for `host`, drawing through `console` (which must outlive
-// it); null for none. A window needs the display server to accept a
-// connection; the terminal needs libchafa. Never waits for a person.
+// it); null for none. A window needs SDL2 and the display server to accept
+// a connection; the terminal needs libchafa. Each library is loaded only
+// here, when its monitor is tried. Never waits for a person.
 std::unique_ptr<pc::Monitor> chooseMonitor(pc::Console& console, const MonitorHost& host);
 
 }  // namespace monitors

@@ -49,6 +49,20 @@ TEST(ChooseMonitorTest, TerminalWithoutDisplayServerDrawsFittedToIt) {
   monitor->modeChanged(false);
 }
 
+TEST(ChooseMonitorTest, AMonitorWhoseLibraryDoesNotLoadGivesWayToTheNext) {
+  PseudoTerminal terminal(60, 20);
+  if (terminal.fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
+  pc::Console console;
+  MonitorHost host{true, terminal.fd(), "a.tga"};
+  host.windowLibrary = "libverix-no-such-library.so.0";
+  EXPECT_NE(dynamic_cast<TerminalMonitor*>(chooseMonitor(console, host).get()), nullptr)
+      << "no window without its library: the terminal is next";
+  // A library that loads but has none of chafa's functions is none either.
+  host.terminalLibrary = "libc.so.6";
+  EXPECT_EQ(chooseMonitor(console, host), nullptr);
+  EXPECT_EQ(console.captured(), "");
+}
+
 TEST(MeasureTerminalTest, SizeAsTheTerminalTellsIt) {
   PseudoTerminal told(100, 30, 1000, 600);
   PseudoTerminal unsized(0, 0);

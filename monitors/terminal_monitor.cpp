@@ -1,6 +1,5 @@
 #include "monitors/terminal_monitor.h"
 
-#include <chafa.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "monitors/chafa_library.h"
 #include "pc/terminal.h"
 
 extern char** environ;
@@ -50,11 +50,11 @@ CellSize cellSizeOf(const TerminalSize& size) {
 }
 
 // The terminal's graphics as its term info tells them.
-TerminalMonitor::Graphics graphicsOf(ChafaTermInfo* info) {
+TerminalMonitor::Graphics graphicsOf(const ChafaLibrary& chafa, ChafaTermInfo* info) {
   using Graphics = TerminalMonitor::Graphics;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return Graphics::kKitty;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) return Graphics::kIterm2;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return Graphics::kSixels;
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) return Graphics::kKitty;
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) return Graphics::kIterm2;
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return Graphics::kSixels;
   return Graphics::kSymbols;
 }
 
@@ -73,11 +73,11 @@ ChafaPixelMode pixelModeOf(TerminalMonitor::Graphics graphics) {
 }
 
 // The richest colours the terminal's term info can set.
-ChafaCanvasMode canvasModeOf(ChafaTermInfo* info) {
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) return CHAFA_CANVAS_MODE_TRUECOLOR;
+ChafaCanvasMode canvasModeOf(const ChafaLibrary& chafa, ChafaTermInfo* info) {
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) return CHAFA_CANVAS_MODE_TRUECOLOR;
   // The 16 colours below 256 differ from terminal to terminal.
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) return CHAFA_CANVAS_MODE_INDEXED_240;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) return CHAFA_CANVAS_MODE_INDEXED_16;
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) return CHAFA_CANVAS_MODE_INDEXED_240;
+  if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) return CHAFA_CANVAS_MODE_INDEXED_16;
   return CHAFA_CANVAS_MODE_FGBG;
 }
 
@@ -119,35 +119,43 @@ CellArea pictureArea(const TerminalSize& size) {
   return area;
 }
 
-TerminalMonitor::TerminalMonitor(pc::Console& console, Config config) : console_(console), config_(std::move(config)) {
+TerminalMonitor::TerminalMonitor(const ChafaLibrary& chafa, pc::Console& console, Config config)
+    : chafa_(std::make_unique<ChafaLibrary>(chafa)), console_(console), config_(std::move(config)) {
   if (!config_.clockMs) config_.clockMs = steadyMs;
   std::vector<gchar*> environment;
   for (std::string& entry : config_.environment) environment.push_back(entry.data());
   environment.push_back(nullptr);
-  termInfo_ = chafa_term_db_detect(chafa_term_db_get_default(), environment.data());
-  graphics_ = graphicsOf(termInfo_);
-  symbols_ = chafa_symbol_map_new();
+  termInfo_ = chafa_->term_db_detect(chafa_->term_db_get_default(), environment.data());
+  graphics_ = graphicsOf(*chafa_, termInfo_);
+  symbols_ = chafa_->symbol_map_new();
   // Blocks, borders and blank cells: drawn by every terminal font, and
   // none twice as wide as a cell.
-  chafa_symbol_map_add_by_tags(symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
-                                                                      CHAFA_SYMBOL_TAG_SPACE));
-  chafa_symbol_map_remove_by_tags(symbols_,
-                                  static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_INVERTED));
+  chafa_->symbol_map_add_by_tags(
+      symbols_,
+      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER | CHAFA_SYMBOL_TAG_SPACE));
+  chafa_->symbol_map_remove_by_tags(symbols_,
+                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_INVERTED));
 }
 
 TerminalMonitor::~TerminalMonitor() {
   if (inGraphics_) modeChanged(false);
-  chafa_symbol_map_unref(symbols_);
-  chafa_term_info_unref(termInfo_);
+  chafa_->symbol_map_unref(symbols_);
+  chafa_->term_info_unref(termInfo_);
 }
 
-std::unique_ptr<TerminalMonitor> TerminalMonitor::forTerminal(pc::Console& console, int fd) {
+std::unique_ptr<TerminalMonitor> TerminalMonitor::create(pc::Console& console, Config config, const char* chafaSoname) {
+  std::optional<ChafaLibrary> chafa = ChafaLibrary::load(chafaSoname);
+  if (!chafa) return nullptr;
+  return std::unique_ptr<TerminalMonitor>(new TerminalMonitor(*chafa, console, std::move(config)));
+}
+
+std::unique_ptr<TerminalMonitor> TerminalMonitor::forTerminal(pc::Console& console, int fd, const char* chafaSoname) {
   Config config;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) config.environment.emplace_back(*entry);
   config.measure = [fd] { return measureTerminal(fd).value_or(TerminalSize{}); };
   config.clockMs = steadyMs;
   config.ownTerminal = true;
-  return std::make_unique<TerminalMonitor>(console, std::move(config));
+  return create(console, std::move(config), chafaSoname);
 }
 
 void TerminalMonitor::modeChanged(bool graphics) {
@@ -201,22 +209,23 @@ void TerminalMonitor::draw(const pc::Screenshot& screen) {
   CellArea area = pictureArea(size);
   CellSize cell = cellSizeOf(size);
 
-  ChafaCanvasConfig* canvasConfig = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(canvasConfig, area.columns, area.rows);
-  chafa_canvas_config_set_cell_geometry(canvasConfig, std::max(1, static_cast<int>(cell.widthPx)),
-                                        std::max(1, static_cast<int>(cell.heightPx)));
-  chafa_canvas_config_set_pixel_mode(canvasConfig, pixelModeOf(graphics_));
-  ChafaCanvasMode canvasMode = graphics_ == Graphics::kSymbols ? canvasModeOf(termInfo_) : CHAFA_CANVAS_MODE_TRUECOLOR;
-  chafa_canvas_config_set_canvas_mode(canvasConfig, canvasMode);
+  ChafaCanvasConfig* canvasConfig = chafa_->canvas_config_new();
+  chafa_->canvas_config_set_geometry(canvasConfig, area.columns, area.rows);
+  chafa_->canvas_config_set_cell_geometry(canvasConfig, std::max(1, static_cast<int>(cell.widthPx)),
+                                          std::max(1, static_cast<int>(cell.heightPx)));
+  chafa_->canvas_config_set_pixel_mode(canvasConfig, pixelModeOf(graphics_));
+  ChafaCanvasMode canvasMode =
+      graphics_ == Graphics::kSymbols ? canvasModeOf(*chafa_, termInfo_) : CHAFA_CANVAS_MODE_TRUECOLOR;
+  chafa_->canvas_config_set_canvas_mode(canvasConfig, canvasMode);
   if (canvasMode != CHAFA_CANVAS_MODE_TRUECOLOR)
-    chafa_canvas_config_set_dither_mode(canvasConfig, CHAFA_DITHER_MODE_ORDERED);
-  chafa_canvas_config_set_symbol_map(canvasConfig, symbols_);
-  ChafaCanvas* canvas = chafa_canvas_new(canvasConfig);
+    chafa_->canvas_config_set_dither_mode(canvasConfig, CHAFA_DITHER_MODE_ORDERED);
+  chafa_->canvas_config_set_symbol_map(canvasConfig, symbols_);
+  ChafaCanvas* canvas = chafa_->canvas_new(canvasConfig);
   // The canvas has the monitor's proportions; chafa stretches the mode's
   // pixels over it, as the monitor did.
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, screen.rgb.data(), screen.width, screen.height,
-                               screen.width * 3);
-  GString* printed = chafa_canvas_print(canvas, termInfo_);
+  chafa_->canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, screen.rgb.data(), screen.width, screen.height,
+                                 screen.width * 3);
+  GString* printed = chafa_->canvas_print(canvas, termInfo_);
 
   std::string frame;
   frame.reserve(printed->len + 16 * area.rows + 64);
@@ -240,9 +249,9 @@ void TerminalMonitor::draw(const pc::Screenshot& screen) {
   }
   frame += kResetAttributes;
 
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(canvasConfig);
+  chafa_->string_free(printed, TRUE);
+  chafa_->canvas_unref(canvas);
+  chafa_->canvas_config_unref(canvasConfig);
 
   console_.write(frame);
   console_.flush();

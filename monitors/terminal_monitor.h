@@ -18,6 +18,8 @@ struct ChafaSymbolMap;
 
 namespace monitors {
 
+struct ChafaLibrary;
+
 // A terminal's size in character cells, and in pixels when it tells them.
 struct TerminalSize {
   int columns = 80;
@@ -61,14 +63,16 @@ class TerminalMonitor : public pc::Monitor {
     bool ownTerminal = false;
   };
 
-  // Draws through `console`, which must outlive the monitor.
-  TerminalMonitor(pc::Console& console, Config config);
+  // A monitor drawing through `console`, which must outlive it; null when
+  // libchafa does not load (`chafaSoname`, null for the one verix was
+  // built with).
+  static std::unique_ptr<TerminalMonitor> create(pc::Console& console, Config config,
+                                                 const char* chafaSoname = nullptr);
+  // The monitor for the terminal on `fd`, which the console writes to.
+  static std::unique_ptr<TerminalMonitor> forTerminal(pc::Console& console, int fd, const char* chafaSoname = nullptr);
   ~TerminalMonitor() override;
   TerminalMonitor(const TerminalMonitor&) = delete;
   TerminalMonitor& operator=(const TerminalMonitor&) = delete;
-
-  // The monitor for the terminal on `fd`, which the console writes to.
-  static std::unique_ptr<TerminalMonitor> forTerminal(pc::Console& console, int fd);
 
   void modeChanged(bool graphics) override;
   // Draws the screen, or keeps it for later when drawing has been taking
@@ -89,8 +93,10 @@ class TerminalMonitor : public pc::Monitor {
   Graphics graphics() const { return graphics_; }
 
  private:
+  TerminalMonitor(const ChafaLibrary& chafa, pc::Console& console, Config config);
   void draw(const pc::Screenshot& screen);
 
+  std::unique_ptr<const ChafaLibrary> chafa_;
   pc::Console& console_;
   Config config_;
   ChafaTermInfo* termInfo_ = nullptr;

@@ -71,7 +71,9 @@ class TerminalMonitorTest : public ::testing::Test {
       return size_;
     };
     config.clockMs = [this] { return nowMs_; };
-    return std::make_unique<TerminalMonitor>(console_, std::move(config));
+    std::unique_ptr<TerminalMonitor> monitor = TerminalMonitor::create(console_, std::move(config));
+    if (!monitor) ADD_FAILURE() << "libchafa does not load";
+    return monitor;
   }
   // What the monitor wrote since the last call.
   std::string written() {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <string>
 
+#include "monitors/sdl_library.h"
+
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
+
+#include "monitors/x11_library.h"
 #endif
 
 namespace monitors {
@@ -39,18 +42,6 @@ constexpr int32_t kFirstPrintable = ' ';
 constexpr int32_t kLastPrintable = '~';
 constexpr unsigned char kFirstNonAscii = 0x80;
 
-// SDL marks a new X11 window as a transient of the root window when the
-// display has no Motif hints atom yet (no window manager made one); many
-// window managers then give it no title bar and no close button. It is an
-// ordinary window, so the mark goes before the window is first shown.
-void makeTopLevel([[maybe_unused]] SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
-#endif
-}
 }  // namespace
 
 WindowArea windowSizeFor(int modeWidth, int maxWidth, int maxHeight) {
@@ -122,28 +113,51 @@ std::optional<uint8_t> keyForText(std::string_view text) {
   return first < kFirstNonAscii ? first : kNoCharacter;
 }
 
-std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureName) {
+std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureName, const char* sdlSoname) {
+  std::optional<SdlLibrary> sdl = SdlLibrary::load(sdlSoname);
+  if (!sdl) return nullptr;
   // Ctrl-C must stay the terminal's signal, not become a window event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  const char* driver = SDL_GetCurrentVideoDriver();
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  const char* driver = sdl->GetCurrentVideoDriver();
   bool visible = driver != nullptr && std::any_of(std::begin(kVisibleDrivers), std::end(kVisibleDrivers),
                                                   [driver](std::string_view name) { return name == driver; });
   if (!visible) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   // Every screen pixel becomes a block of window pixels, never a blend of
   // its neighbours: the dither pattern is what the person sees.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor());
+  sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor(*sdl));
   monitor->title_ = std::string(kTitleBefore) + std::string(pictureName) + std::string(kTitleAfter);
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
+  if (std::string_view(driver) == "x11") {
+    if (auto x11 = X11Library::load()) monitor->x11_ = std::make_unique<X11Library>(*x11);
+  }
+#endif
   return monitor;
+}
+
+WindowMonitor::WindowMonitor(const SdlLibrary& sdl) : sdl_(std::make_unique<SdlLibrary>(sdl)) {}
+
+// SDL marks a new X11 window as a transient of the root window when the
+// display has no Motif hints atom yet (no window manager made one); many
+// window managers then give it no title bar and no close button. It is an
+// ordinary window, so the mark goes before the window is first shown.
+void WindowMonitor::makeTopLevel() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
+  if (!x11_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (sdl_->GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  x11_->DeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+#endif
 }
 
 WindowMonitor::~WindowMonitor() {
   close();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl_->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowMonitor::modeChanged(bool graphics) {
@@ -165,15 +179,15 @@ void WindowMonitor::show(const pc::Screenshot& screen) {
   } else if (screen.width != modeWidth_ || screen.height != modeHeight_) {
     // The program changed the mode's size without leaving graphics.
     SDL_Rect usable{};
-    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
+    sdl_->GetDisplayUsableBounds(sdl_->GetWindowDisplayIndex(window_), &usable);
     WindowArea size = windowSizeFor(screen.width, usable.w, usable.h - kWindowFramePx);
-    SDL_SetWindowSize(window_, size.width, size.height);
+    sdl_->SetWindowSize(window_, size.width, size.height);
     if (!makeTexture(screen.width, screen.height)) {
       close();
       return;
     }
   }
-  SDL_UpdateTexture(picture_, nullptr, screen.rgb.data(), screen.width * 3);
+  sdl_->UpdateTexture(picture_, nullptr, screen.rgb.data(), screen.width * 3);
   hasPicture_ = true;
   render();
   present();
@@ -189,29 +203,29 @@ std::optional<uint8_t> WindowMonitor::pollKey() {
 
 std::optional<uint8_t> WindowMonitor::waitKey(int timeoutMs) {
   if (auto key = pollKey()) return key;
-  Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
+  Uint64 deadline = sdl_->GetTicks64() + static_cast<Uint64>(std::max(timeoutMs, 0));
   while (window_ != nullptr && keys_.empty()) {
-    Uint64 now = SDL_GetTicks64();
+    Uint64 now = sdl_->GetTicks64();
     if (now >= deadline) break;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now))) handle(event);
+    if (sdl_->WaitEventTimeout(&event, static_cast<int>(deadline - now))) handle(event);
   }
   return pollKey();
 }
 
 WindowArea WindowMonitor::windowSize() const {
   WindowArea size;
-  if (window_ != nullptr) SDL_GetWindowSize(window_, &size.width, &size.height);
+  if (window_ != nullptr) sdl_->GetWindowSize(window_, &size.width, &size.height);
   return size;
 }
 
 pc::Screenshot WindowMonitor::contents() {
   pc::Screenshot shot;
   if (renderer_ == nullptr) return shot;
-  SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
+  sdl_->GetRendererOutputSize(renderer_, &shot.width, &shot.height);
   shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
   render();
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot.rgb.data(), shot.width * 3) != 0) {
+  if (sdl_->RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shot.rgb.data(), shot.width * 3) != 0) {
     shot = pc::Screenshot{};
   }
   present();
@@ -221,44 +235,44 @@ pc::Screenshot WindowMonitor::contents() {
 bool WindowMonitor::open(int modeWidth, int modeHeight) {
   SDL_Rect usable{};
   int maxWidth = 0, maxHeight = 0;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+  if (sdl_->GetDisplayUsableBounds(0, &usable) == 0) {
     maxWidth = usable.w;
     maxHeight = usable.h - kWindowFramePx;
   }
   WindowArea size = windowSizeFor(modeWidth, maxWidth, maxHeight);
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  window_ = sdl_->CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return false;
   // No vsync: a present must not hold up the program's drawing.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  renderer_ = sdl_->CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = sdl_->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr || !makeTexture(modeWidth, modeHeight)) {
     close();
     return false;
   }
   // After the renderer, which may make the X11 window anew.
-  makeTopLevel(window_);
-  SDL_ShowWindow(window_);
-  SDL_StartTextInput();
-  SDL_RaiseWindow(window_);
+  makeTopLevel();
+  sdl_->ShowWindow(window_);
+  sdl_->StartTextInput();
+  sdl_->RaiseWindow(window_);
   return true;
 }
 
 bool WindowMonitor::makeTexture(int modeWidth, int modeHeight) {
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (picture_ != nullptr) sdl_->DestroyTexture(picture_);
   hasPicture_ = false;
   modeWidth_ = modeWidth;
   modeHeight_ = modeHeight;
-  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, modeWidth, modeHeight);
-  return picture_ != nullptr && SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest) == 0;
+  picture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, modeWidth, modeHeight);
+  return picture_ != nullptr && sdl_->SetTextureScaleMode(picture_, SDL_ScaleModeNearest) == 0;
 }
 
 void WindowMonitor::close() {
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (picture_ != nullptr) sdl_->DestroyTexture(picture_);
+  if (renderer_ != nullptr) sdl_->DestroyRenderer(renderer_);
   if (window_ != nullptr) {
-    SDL_DestroyWindow(window_);
-    SDL_StopTextInput();
+    sdl_->DestroyWindow(window_);
+    sdl_->StopTextInput();
   }
   picture_ = nullptr;
   renderer_ = nullptr;
@@ -269,22 +283,22 @@ void WindowMonitor::close() {
 
 void WindowMonitor::render() {
   int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
+  sdl_->GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  sdl_->SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  sdl_->RenderClear(renderer_);
   if (!hasPicture_) return;
   WindowArea area = pictureRect(outputWidth, outputHeight);
   SDL_Rect target{area.x, area.y, area.width, area.height};
-  SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+  sdl_->RenderCopy(renderer_, picture_, nullptr, &target);
 }
 
 void WindowMonitor::present() {
-  if (renderer_ != nullptr) SDL_RenderPresent(renderer_);
+  if (renderer_ != nullptr) sdl_->RenderPresent(renderer_);
 }
 
 void WindowMonitor::pump() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event);
+  while (sdl_->PollEvent(&event)) handle(event);
 }
 
 void WindowMonitor::closedByPerson() {
@@ -300,7 +314,7 @@ void WindowMonitor::handle(const SDL_Event& event) {
       if (window_ != nullptr) closedByPerson();
       break;
     case SDL_WINDOWEVENT:
-      if (window_ == nullptr || event.window.windowID != SDL_GetWindowID(window_)) break;
+      if (window_ == nullptr || event.window.windowID != sdl_->GetWindowID(window_)) break;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         closedByPerson();
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -313,7 +327,7 @@ void WindowMonitor::handle(const SDL_Event& event) {
       if (auto key = keyForKeyDown(event.key.keysym.sym, event.key.keysym.mod)) {
         // A keypad key types text with Num Lock on; the text is the key.
         SDL_Event text;
-        bool typesText = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) > 0;
+        bool typesText = sdl_->PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) > 0;
         if (*key != kNoCharacter || !typesText) keys_.push_back(*key);
       }
       break;

@@ -19,6 +19,9 @@ union SDL_Event;
 
 namespace monitors {
 
+struct SdlLibrary;
+struct X11Library;
+
 // A rectangle of window pixels.
 struct WindowArea {
   int x = 0;
@@ -51,9 +54,10 @@ class WindowMonitor : public pc::Monitor {
   static constexpr uint8_t kWindowClosedKey = 27;
 
   // A monitor on the display server, or null when none answers (or only
-  // a video driver that shows nothing to anybody is there). Its window is
-  // titled for the picture's file, `pictureName`.
-  static std::unique_ptr<WindowMonitor> connect(std::string_view pictureName);
+  // a video driver that shows nothing to anybody is there, or SDL2 does not
+  // load: `sdlSoname`, null for the one verix was built with). Its window
+  // is titled for the picture's file, `pictureName`.
+  static std::unique_ptr<WindowMonitor> connect(std::string_view pictureName, const char* sdlSoname = nullptr);
   ~WindowMonitor() override;
   WindowMonitor(const WindowMonitor&) = delete;
   WindowMonitor& operator=(const WindowMonitor&) = delete;
@@ -75,8 +79,9 @@ class WindowMonitor : public pc::Monitor {
   pc::Screenshot contents();
 
  private:
-  WindowMonitor() = default;
+  explicit WindowMonitor(const SdlLibrary& sdl);
   bool open(int modeWidth, int modeHeight);
+  void makeTopLevel();
   void close();
   bool makeTexture(int modeWidth, int modeHeight);
   // Draws the last picture into the window's back buffer.
@@ -86,6 +91,9 @@ class WindowMonitor : public pc::Monitor {
   void handle(const SDL_Event& event);
   void closedByPerson();
 
+  std::unique_ptr<const SdlLibrary> sdl_;
+  // Null off X11, or where libX11 does not load.
+  std::unique_ptr<const X11Library> x11_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;

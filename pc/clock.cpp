@@ -1,5 +1,7 @@
 #include "pc/clock.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -8,15 +10,16 @@ namespace pc {
 namespace {
 // The PC's timer runs at 1193182 Hz and the BIOS counts every 65536th cycle.
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
-}  // namespace
-
-namespace {
 constexpr double kSecondsPerDay = 24 * 60 * 60;
+// A sleep ends this far past the tick's boundary, so that the count read
+// after it has surely moved on.
+constexpr double kPastBoundarySeconds = 100e-6;
+constexpr double kNanosecondsPerSecond = 1e9;
 
 double monotonicSeconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
+  return now.tv_sec + now.tv_nsec / kNanosecondsPerSecond;
 }
 }  // namespace
 
@@ -25,13 +28,27 @@ HostClock::HostClock() : monotonicAtStart_(monotonicSeconds()) {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  secondsAtStart_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  secondsAtStart_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / kNanosecondsPerSecond;
 }
 
-uint32_t HostClock::ticks() {
+double HostClock::secondsSinceMidnight() const {
   // The BIOS count starts again at midnight.
-  double seconds = std::fmod(secondsAtStart_ + (monotonicSeconds() - monotonicAtStart_), kSecondsPerDay);
-  return static_cast<uint32_t>(seconds * kTicksPerSecond);
+  return std::fmod(secondsAtStart_ + (monotonicSeconds() - monotonicAtStart_), kSecondsPerDay);
+}
+
+uint32_t HostClock::ticks() { return static_cast<uint32_t>(secondsSinceMidnight() * kTicksPerSecond); }
+
+void HostClock::sleepUntilNextTick() {
+  double seconds = secondsSinceMidnight();
+  // The last tick of the day ends at midnight, where the count starts at 0.
+  double boundary = std::min((std::floor(seconds * kTicksPerSecond) + 1) / kTicksPerSecond, kSecondsPerDay);
+  double wait = boundary - seconds + kPastBoundarySeconds;
+  timespec duration{};
+  duration.tv_sec = static_cast<time_t>(wait);
+  duration.tv_nsec = static_cast<long>((wait - static_cast<double>(duration.tv_sec)) * kNanosecondsPerSecond);
+  // A signal that interrupts the sleep leaves the rest of it to be slept.
+  while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {
+  }
 }
 
 uint32_t SteppingClock::ticks() {
@@ -39,6 +56,11 @@ uint32_t SteppingClock::ticks() {
   uint32_t value = now_;
   now_ += step_;
   return value;
+}
+
+void SteppingClock::sleepUntilNextTick() {
+  ++tickWaits_;
+  ++now_;
 }
 
 }  // namespace pc

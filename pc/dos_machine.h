@@ -1,7 +1,8 @@
 // The PC as a DOS program has it: I/O ports, interrupt 10h, the BIOS tick
-// count, bytes at segment:offset, the interrupt flag, and the DOS console and
-// keyboard services. The program reaches the PC only through this; the card,
-// the console behind it and the monitor are the host's business.
+// count, bytes at segment:offset, the interrupt flag and HLT, whether the
+// speaker is heard, and the DOS console and keyboard services. The program
+// reaches the PC only through this; the card, the console behind it and the
+// monitor are the host's business.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,13 @@ class DosMachine {
   // CLI and STI.
   virtual void disableInterrupts() = 0;
   virtual void enableInterrupts() = 0;
+  // HLT: the processor rests until the timer's next interrupt, when the
+  // tick count moves on.
+  virtual void halt() = 0;
+
+  // Whether a tone on the speaker reaches anybody. A real PC's speaker was
+  // always heard; here the host may have nothing to sound it with.
+  virtual bool speakerAudible() const = 0;
 
   // Interrupt 21h AH = 0Bh: whether a key waits; never waits.
   virtual bool dosKeyWaiting() = 0;

@@ -34,9 +34,7 @@ Machine::Machine(const CardMaker& makeCard, std::unique_ptr<Console> console, st
       keyboard_(std::move(keyboard)),
       clock_(std::move(clock)),
       // The tone is heard as the terminal's bell, where there is one.
-      speaker_([this] {
-        if (console_->isTerminal()) console_->write("\a");
-      }) {
+      speaker_(console_->isTerminal() ? Speaker::Bell([this] { console_->write("\a"); }) : Speaker::Bell()) {
   if (!card_) throw std::invalid_argument("no such card");
 }
 
@@ -85,6 +83,7 @@ void Machine::int10(Registers& regs) {
   bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
   if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
   card_->int10(regs, *this);
+  connectMonitorIfDrawing();
   if (monitor_ && card_->inGraphicsMode() != monitorInGraphics_) refreshMonitor(true);
 }
 
@@ -97,6 +96,7 @@ void Machine::int1A(Registers& regs) {
 }
 
 bool Machine::dosKeyWaiting() {
+  connectMonitorIfDrawing();
   if (monitor_) {
     refreshMonitor(false);
     if (auto key = monitor_->pollKey()) {
@@ -109,6 +109,7 @@ bool Machine::dosKeyWaiting() {
 
 uint8_t Machine::dosReadKey() {
   console_->flush();  // what was printed is on the screen before we wait
+  connectMonitorIfDrawing();
   if (monitor_) {
     refreshMonitor(true);
     monitor_->finishPicture();
@@ -128,6 +129,13 @@ uint8_t Machine::dosReadKey() {
   // Nobody sees a picture, so nobody is waited for: a key already typed
   // answers, or none.
   return keyboard_->readKey(0);
+}
+
+void Machine::connectMonitorIfDrawing() {
+  if (!connectMonitor_ || !card_->inGraphicsMode()) return;
+  MonitorConnector connect = std::move(connectMonitor_);
+  connectMonitor_ = nullptr;
+  monitor_ = connect();
 }
 
 void Machine::refreshMonitor(bool now) {

@@ -18,6 +18,7 @@
 #include "pc/registers.h"
 #include "pc/speaker.h"
 #include "pc/video_card.h"
+#include "pc/zeroed_memory.h"
 
 namespace pc {
 
@@ -57,6 +58,10 @@ class Machine final : public DosMachine, private MemoryBus {
 
   void disableInterrupts() override { interruptFlag_.enabled = false; }
   void enableInterrupts() override { interruptFlag_.enabled = true; }
+  void halt() override { clock_->sleepUntilNextTick(); }
+
+  // Only where the console is a terminal, whose bell the tone rings.
+  bool speakerAudible() const override { return speaker_.audible(); }
 
   // Keys come from the keyboard and from the monitor's window. A read waits
   // only while the monitor shows the picture to a person; else it takes a
@@ -72,6 +77,11 @@ class Machine final : public DosMachine, private MemoryBus {
   Screenshot screenshot() const { return card_->screenshot(); }
   // Shows the screen on `monitor` from now on (null: on none).
   void attachMonitor(std::unique_ptr<Monitor> monitor) { monitor_ = std::move(monitor); }
+  // Shows the screen on the monitor that `connect` gives when the card
+  // first enters a graphics mode (null: on none), so that a run which
+  // never draws never loads a monitor's libraries.
+  using MonitorConnector = std::function<std::unique_ptr<Monitor>()>;
+  void attachMonitorWhenDrawing(MonitorConnector connect) { connectMonitor_ = std::move(connect); }
   bool interruptsEnabled() const { return interruptFlag_.enabled; }
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
@@ -87,6 +97,7 @@ class Machine final : public DosMachine, private MemoryBus {
  private:
   uint8_t readByte(uint32_t physical) override;
   void writeByte(uint32_t physical, uint8_t value) override;
+  void connectMonitorIfDrawing();
   // Tells the monitor about a change of mode and, at most ~30 times a
   // second (or at once with `now`), shows it the screen.
   void refreshMonitor(bool now);
@@ -99,8 +110,9 @@ class Machine final : public DosMachine, private MemoryBus {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Clock> clock_;
   Speaker speaker_;
-  std::vector<uint8_t> ram_ = std::vector<uint8_t>(kCardMemoryStart, 0);
+  ZeroedBytes ram_ = ZeroedBytes(kCardMemoryStart);
   std::unique_ptr<Monitor> monitor_;
+  MonitorConnector connectMonitor_;
   bool monitorInGraphics_ = false;
   std::deque<uint8_t> pendingMonitorKeys_;
   int64_t lastShownMs_ = 0;

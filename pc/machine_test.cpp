@@ -50,6 +50,18 @@ TEST(HostClockTest, CountsAboutEighteenTicksASecondWithinOneDay) {
   EXPECT_LE(after - before, 100u);
 }
 
+TEST(HostClockTest, ASleepUntilTheNextTickEndsOnceTheCountMovedOn) {
+  HostClock clock;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t before = clock.ticks();
+    clock.sleepUntilNextTick();
+    uint32_t after = clock.ticks();
+    if (after < before) GTEST_SKIP() << "midnight passed";
+    EXPECT_GE(after, before + 1) << "woke before the tick";
+    EXPECT_LE(after, before + 5) << "slept through several ticks";
+  }
+}
+
 TEST(MachineTest, SpeakerSoundsWhileGateAndDataAreOn) {
   auto machine = Machine::forTest();
   machine->out(0x43, 0xB6);
@@ -72,6 +84,7 @@ TEST(MachineTest, AToneRingsTheBellOnlyOnATerminal) {
     {
       Machine machine(CardConfig{}, std::make_unique<Console>(sink, terminal), std::make_unique<ScriptedKeyboard>(),
                       std::make_unique<SteppingClock>());
+      EXPECT_EQ(machine.speakerAudible(), terminal);
       machine.out(0x61, 0x03);
       machine.out(0x61, 0x00);
       machine.console().flush();
@@ -111,7 +124,7 @@ TEST(ConsoleTest, EscapesOnlyOnATerminal) {
 class FakeMonitor : public Monitor {
  public:
   FakeMonitor(bool watched, bool takesKeys) : watched_(watched), takesKeys_(takesKeys) {}
-  void modeChanged(bool) override {}
+  void modeChanged(bool graphics) override { modes.push_back(graphics); }
   void show(const Screenshot&) override {}
   void finishPicture() override {}
   std::optional<uint8_t> pollKey() override { return std::nullopt; }
@@ -127,6 +140,7 @@ class FakeMonitor : public Monitor {
   int keyAtWait = 0;  // 0: none
   int closesAfter = 0;
   int waits = 0;
+  std::vector<bool> modes;  // every change of mode it was told of
 
  private:
   bool watched_;
@@ -171,6 +185,48 @@ TEST(MachineTest, TheKeyWaitWaitsOnlyWhileAPersonSeesThePicture) {
     EXPECT_EQ(keyboard.lastReadTimeoutMs(), c.keyboardTimeoutMs);
     EXPECT_EQ(monitor != nullptr ? monitor->waits : 0, c.waits);
   }
+}
+
+TEST(MachineTest, AMonitorIsConnectedOnlyWhenTheCardFirstEntersAGraphicsMode) {
+  auto machine = Machine::forTest();
+  int connects = 0;
+  FakeMonitor* monitor = nullptr;
+  machine->attachMonitorWhenDrawing([&] {
+    ++connects;
+    auto owned = std::make_unique<FakeMonitor>(true, false);
+    monitor = owned.get();
+    return owned;
+  });
+  auto setMode = [&](uint8_t mode) {
+    Registers regs;
+    regs.ax = mode;
+    machine->int10(regs);
+  };
+  // Text mode, the console and the keyboard need no monitor.
+  setMode(0x03);
+  machine->dosWrite("text");
+  EXPECT_FALSE(machine->dosKeyWaiting());
+  EXPECT_EQ(connects, 0);
+
+  setMode(0x13);
+  ASSERT_EQ(connects, 1);
+  EXPECT_EQ(monitor->modes, std::vector<bool>{true}) << "told of the mode it was connected for";
+  setMode(0x03);
+  setMode(0x13);
+  EXPECT_EQ(connects, 1);
+  EXPECT_EQ(monitor->modes, (std::vector<bool>{true, false, true}));
+
+  // A connection that gives no monitor leaves the machine without one.
+  auto bare = Machine::forTest();
+  bare->attachMonitorWhenDrawing([&] {
+    ++connects;
+    return nullptr;
+  });
+  Registers regs;
+  regs.ax = 0x13;
+  bare->int10(regs);
+  EXPECT_EQ(connects, 2);
+  EXPECT_EQ(bare->dosReadKey(), 0) << "nobody sees the picture: answered at once";
 }
 
 }  // namespace

@@ -24,12 +24,17 @@ class Speaker {
     int frequencyHz = 0;  // of a tone that starts
   };
 
-  // `bell` is called when a tone starts, so a person can hear it.
-  explicit Speaker(std::function<void()> bell = {}) : bell_(std::move(bell)) {}
+  using Bell = std::function<void()>;
+
+  // `bell` is called when a tone starts, so a person can hear it; without
+  // one nobody hears the speaker.
+  explicit Speaker(Bell bell = {}) : bell_(std::move(bell)) {}
 
   bool claims(uint16_t port) const;
   uint8_t in(uint16_t port) const;
   void out(uint16_t port, uint8_t value);
+
+  bool audible() const { return static_cast<bool>(bell_); }
 
   // Every start and stop of the tone, in order.
   const std::vector<Tone>& tones() const { return tones_; }
@@ -37,7 +42,7 @@ class Speaker {
  private:
   void update();
 
-  std::function<void()> bell_;
+  Bell bell_;
   uint8_t systemPort_ = 0;
   uint16_t divisor_ = 0;
   bool highBytePending_ = false;

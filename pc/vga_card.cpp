@@ -110,13 +110,14 @@ std::optional<DisplayMode> findBankedMode(std::span<const BankedModeSize> modes,
 }
 
 VgaCard::VgaCard(int memoryKb, const InterruptFlag& interruptFlag)
-    : interruptFlag_(interruptFlag), memory_(static_cast<size_t>(memoryKb) * 1024, 0) {
+    : interruptFlag_(interruptFlag), memory_(static_cast<size_t>(memoryKb) * 1024) {
   assert((memory_.size() & (memory_.size() - 1)) == 0 && "memory size is a power of two");
   memoryMask_ = static_cast<uint32_t>(memory_.size() - 1);
   // Power-on is a BIOS set of mode 03h; chip constructors run theirs after.
   loadStandardRegisters(false);
   loadDefaultPalette();
-  clearMemory(true);
+  // The memory comes cleared; only the text screen's blanks are written.
+  blankTextWindow();
 }
 
 // --- Ports -------------------------------------------------------------------
@@ -347,7 +348,10 @@ void VgaCard::loadDefaultPalette() {
 
 void VgaCard::clearMemory(bool text) {
   std::fill(memory_.begin(), memory_.end(), 0);
-  if (!text) return;
+  if (text) blankTextWindow();
+}
+
+void VgaCard::blankTextWindow() {
   // A cleared text screen is blanks in light grey on black, in all 32 KB of
   // the text window.
   constexpr uint32_t kTextWindowBytes = kWindowB800End - kWindowB800;

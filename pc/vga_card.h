@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "pc/video_card.h"
+#include "pc/zeroed_memory.h"
 
 namespace pc {
 
@@ -101,7 +102,7 @@ class VgaCard : public VideoCard {
   int memoryKb() const { return static_cast<int>(memory_.size() / 1024); }
   const DisplayMode& mode() const { return mode_; }
   // Display memory as the card holds it (planes interleaved, see above).
-  const std::vector<uint8_t>& displayMemory() const { return memory_; }
+  std::span<const uint8_t> displayMemory() const { return memory_; }
   // The DAC entry `index` as red, green, blue, 6 bits each.
   std::array<uint8_t, 3> dacEntry(int index) const { return dac_[index & 0xFF]; }
 
@@ -199,6 +200,8 @@ class VgaCard : public VideoCard {
   void loadStandardRegisters(bool graphics);
   void loadDefaultPalette();
   void clearMemory(bool text);
+  // Blanks in light grey on black over the whole text window.
+  void blankTextWindow();
   // Recomputes the window bases after any register change and logs a change
   // of the write base while in a graphics mode.
   void refreshBanks(bool log);
@@ -209,7 +212,7 @@ class VgaCard : public VideoCard {
   uint32_t wrap(uint32_t address) const { return address & memoryMask_; }
 
   const InterruptFlag& interruptFlag_;
-  std::vector<uint8_t> memory_;
+  ZeroedBytes memory_;
   uint32_t memoryMask_ = 0;
   std::vector<uint8_t> rom_ = std::vector<uint8_t>(kRomBytes, 0);
   DisplayMode mode_;

@@ -70,17 +70,18 @@ void Services::progressShow(int32_t value) {
   machine_.int10(regs);
 }
 
-void Services::waitTick() {
+uint16_t Services::readTickCount() {
   pc::Registers regs;
   regs.setAh(kReadTickCount);
   machine_.int1A(regs);
-  uint16_t t0 = regs.dx;
+  return regs.dx;
+}
+
+void Services::waitTick() {
+  uint16_t t0 = readTickCount();
   if (t0 == 0xFFFF) return;  // t0 + 1 would wrap to 0
-  do {
-    regs = {};
-    regs.setAh(kReadTickCount);
-    machine_.int1A(regs);
-  } while (regs.dx < t0 + 1);
+  // Between reads the processor rests until the timer's interrupt.
+  while (readTickCount() < t0 + 1) machine_.halt();
 }
 
 void Services::beep() {
@@ -90,7 +91,8 @@ void Services::beep() {
   machine_.out(kTimerChannel2, divisor >> 8);
   uint8_t gate = machine_.in(kSpeakerPort);
   machine_.out(kSpeakerPort, gate | kSpeakerOn);
-  waitTick();
+  // The tick only times the tone: where nobody can hear it, nothing waits.
+  if (machine_.speakerAudible()) waitTick();
   machine_.out(kSpeakerPort, gate & ~kSpeakerOn);
 }
 

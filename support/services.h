@@ -45,10 +45,14 @@ class Services {
   // Waits for the next tick of the BIOS clock (at most about 55 ms).
   void waitTick();
 
-  // The closing beep: a 1000 Hz tone for one clock tick.
+  // The closing beep: a 1000 Hz tone for one clock tick, or, where the
+  // speaker reaches nobody, programmed and stopped at once.
   void beep();
 
  private:
+  // The low 16 bits of the BIOS tick count.
+  uint16_t readTickCount();
+
   pc::DosMachine& machine_;
   int32_t progressTotal_ = 0;
   uint16_t progressColumn_ = 0;  // 1-based, as the console numbers them

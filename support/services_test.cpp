@@ -93,11 +93,12 @@ TEST_F(ServicesTest, PollEndsTheRunOnlyWhenAKeyWaits) {
 TEST(WaitTickTest, WaitsForTheNextTickUnlessTheCountWouldWrap) {
   struct Case {
     uint32_t start, step;
-    int reads;
+    int reads, tickWaits;
   } cases[] = {
-      {0x1FFFF, 1, 1},  // low 16 bits 0xFFFF: no wait
-      {0x10005, 1, 2},  // the next read is already one tick on
-      {0x2FFFE, 1, 2},  // from 0xFFFE to 0xFFFF
+      {0x1FFFF, 1, 1, 0},  // low 16 bits 0xFFFF: no wait
+      {0x10005, 1, 2, 0},  // the next read is already one tick on
+      {0x2FFFE, 1, 2, 0},  // from 0xFFFE to 0xFFFF
+      {0x10005, 0, 3, 1},  // a count that stands still: rest until it moves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
@@ -107,17 +108,61 @@ TEST(WaitTickTest, WaitsForTheNextTickUnlessTheCountWouldWrap) {
                         std::move(clock));
     Services(machine).waitTick();
     EXPECT_EQ(ticks->reads(), c.reads);
+    EXPECT_EQ(ticks->tickWaits(), c.tickWaits);
   }
 }
 
-TEST(BeepTest, SoundsOneThousandHertzForOneTick) {
-  auto machine = pc::Machine::forTest();
-  Services(*machine).beep();
-  const auto& tones = machine->speaker().tones();
-  ASSERT_EQ(tones.size(), 2u);
-  EXPECT_TRUE(tones[0].on);
-  EXPECT_EQ(tones[0].frequencyHz, 1000);
-  EXPECT_FALSE(tones[1].on);
+// The host's clock, counting how often it is read and waited on.
+class CountingHostClock : public pc::Clock {
+ public:
+  uint32_t ticks() override {
+    ++reads;
+    return host_.ticks();
+  }
+  void sleepUntilNextTick() override {
+    ++tickWaits;
+    host_.sleepUntilNextTick();
+  }
+  int reads = 0;
+  int tickWaits = 0;
+
+ private:
+  pc::HostClock host_;
+};
+
+TEST(WaitTickTest, RestsUntilTheHostsTickInsteadOfReadingItOverAndOver) {
+  auto clock = std::make_unique<CountingHostClock>();
+  CountingHostClock* counted = clock.get();
+  pc::Machine machine(pc::CardConfig{}, std::make_unique<pc::Console>(), std::make_unique<pc::ScriptedKeyboard>(),
+                      std::move(clock));
+  Services(machine).waitTick();
+  // Reading the clock until it moves would take thousands of reads.
+  EXPECT_LE(counted->reads, 4);
+  EXPECT_LE(counted->tickWaits, 2);
+}
+
+TEST(BeepTest, SoundsOneThousandHertzTimedByATickOnlyWhereItIsHeard) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    {
+      auto clock = std::make_unique<pc::SteppingClock>(5, 0);
+      pc::SteppingClock* ticks = clock.get();
+      pc::Machine machine(pc::CardConfig{}, std::make_unique<pc::Console>(sink, terminal),
+                          std::make_unique<pc::ScriptedKeyboard>(), std::move(clock));
+      Services(machine).beep();
+      // The tone is programmed either way; only a terminal's bell sounds it.
+      const auto& tones = machine.speaker().tones();
+      ASSERT_EQ(tones.size(), 2u);
+      EXPECT_TRUE(tones[0].on);
+      EXPECT_EQ(tones[0].frequencyHz, 1000);
+      EXPECT_FALSE(tones[1].on);
+      EXPECT_EQ(ticks->tickWaits(), terminal ? 1 : 0);
+      EXPECT_EQ(ticks->reads(), terminal ? 3 : 0);
+    }
+    std::fclose(sink);
+  }
 }
 
 }  // namespace
