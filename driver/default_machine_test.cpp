@@ -1,6 +1,7 @@
 #include "driver/default_machine.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,7 +44,11 @@ TEST(DefaultMachineTest, APcWithoutRoomForItsCardMemorySaysNotEnoughMemory) {
     dup2(out, STDOUT_FILENO);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    // Room for a few small blocks, not for the card's 2 MB of display memory.
+    // Room for a few small blocks, not for the card's 2 MB of display memory:
+    // a large block must come from new address space, not from heap that
+    // earlier tests in this process freed.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    malloc_trim(0);
     const long mapped = mappedBytes();
     if (mapped <= 0) _exit(3);
     rlimit limit{static_cast<rlim_t>(mapped + (1 << 20)), static_cast<rlim_t>(mapped + (1 << 20))};
