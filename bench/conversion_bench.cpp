@@ -1,6 +1,7 @@
 // The whole conversion, as `verix picture.tga -d2 -oout.gif` runs it: the
 // census passes, the division, the display, the renderer and the GIF file,
-// on the default machine (VESA, 2 MB) with nobody at the keyboard.
+// on the default machine (VESA, 2 MB) with nobody at the keyboard, for a
+// photograph-like picture, noise and a poster.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,12 +15,12 @@
 namespace verix {
 namespace {
 
-// A photograph-like picture of the given size in a TARGA file of its own.
+// A picture of the given kind and size in a TARGA file of its own.
 class PictureFile {
  public:
-  PictureFile(int width, int height) {
+  PictureFile(bench::PictureKind kind, int width, int height) {
     testing::writeFile(path(), testing::targaFile(width, height, [&](int x, int y) {
-                         return bench::photoPixel(x, y, width, height);
+                         return bench::picturePixel(kind, x, y, width, height);
                        }));
   }
   std::string path() const { return dir_.file("picture.tga"); }
@@ -30,8 +31,9 @@ class PictureFile {
 };
 
 void convert(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  PictureFile picture(width, height);
+  const auto kind = static_cast<bench::PictureKind>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+  PictureFile picture(kind, width, height);
   for (auto _ : state) {
     auto machine = pc::Machine::forTest();  // a clock that ticks at every read: the beep costs nothing
     int status = Run(*machine).execute({picture.path(), "-d2", "-o" + picture.output()});
@@ -39,7 +41,12 @@ void convert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(convert)->Args({1500, 1500})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(convert)
+    ->ArgNames({"picture", "width", "height"})
+    ->ArgsProduct({{0, 1, 2}, {1500}, {1500}})
+    ->Args({0, 640, 480})
+    ->Args({0, 320, 200})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace verix

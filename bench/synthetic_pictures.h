@@ -1,7 +1,8 @@
 // Pictures for the benchmarks, made on the spot: one like a photograph
 // (gradients, a slow wave, a fine texture in blue and grain in every
-// channel: hundreds of thousands of colours at 1500 x 1500), and one of
-// twelve flat colours in blocks.
+// channel: hundreds of thousands of colours at 1500 x 1500), one of noise
+// (every pixel a colour of its own, about two million at 1500 x 1500), and
+// a poster of twelve flat colours in blocks.
 #pragma once
 
 #include <cmath>
@@ -26,12 +27,36 @@ inline testing::Rgb photoPixel(int x, int y, int width, int height) {
           clampComponent(128.0 + 100.0 * std::sin(90.0 * u + 20.0 * std::sin(7.0 * v)) + jitter(16))};
 }
 
+// Pixel (x, y) of noise: each component a hash of the position.
+inline testing::Rgb noisePixel(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u + static_cast<uint32_t>(y) * 0x85EBCA77u;
+  h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
+}
+
+// The kinds of picture a benchmark can be given, by number.
+enum class PictureKind { kPhoto = 0, kNoise = 1, kPoster = 2 };
+
 // Pixel (x, y) of twelve flat colours in blocks of 125 x 250.
 inline testing::Rgb fewColorPixel(int x, int y) {
   static constexpr testing::Rgb kColors[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},   {30, 200, 30},
                                              {30, 30, 200}, {128, 128, 128}, {250, 200, 20},  {20, 200, 250},
                                              {140, 70, 20}, {90, 0, 120},    {255, 150, 180}, {10, 60, 40}};
   return kColors[(x / 125 + 3 * (y / 250)) % 12];
+}
+
+// Pixel (x, y) of a picture of the given kind, `width` x `height`.
+inline testing::Rgb picturePixel(PictureKind kind, int x, int y, int width, int height) {
+  switch (kind) {
+    case PictureKind::kNoise:
+      return noisePixel(x, y);
+    case PictureKind::kPoster:
+      return fewColorPixel(x, y);
+    case PictureKind::kPhoto:
+      break;
+  }
+  return photoPixel(x, y, width, height);
 }
 
 }  // namespace verix::bench
