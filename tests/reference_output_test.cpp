@@ -61,11 +61,14 @@ std::vector<std::string> words(const std::string& line) {
 class ReferenceOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Larger than the vga screen both ways; the wide one than paradise's too.
+    // Wider than the vga screen (360 x 480 from 256 KB).
     testing::writeFile(dir_.file("photo.tga"),
                        testing::targaFile(400, 260, [](int x, int y) { return bench::photoPixel(x, y, 400, 260); }));
-    testing::writeFile(dir_.file("wide.tga"),
-                       testing::targaFile(660, 490, [](int x, int y) { return bench::photoPixel(x, y, 660, 490); }));
+    // Larger than the paradise and vga screens both ways; the reduction
+    // meets its quotients that the double division rounds one short
+    // (row 31 of 496 is screen row 29 of 480, not 30).
+    testing::writeFile(dir_.file("large.tga"),
+                       testing::targaFile(644, 496, [](int x, int y) { return bench::photoPixel(x, y, 644, 496); }));
     // Flat colours, stored bottom row first.
     testing::writeFile(dir_.file("blocks.tga"), testing::targaFile(500, 500, bench::fewColorPixel, 0x0018));
   }
@@ -104,7 +107,7 @@ class ReferenceOutputTest : public ::testing::Test {
 
 TEST_F(ReferenceOutputTest, EveryModeOnEveryCardGivesTheSameBytes) {
   expectReference({
-      // The vga screen shows it reduced, a sample of the full-size picture
+      // The vga screen shows it narrowed, a sample of the full-size picture
       // in the GIF.
       {kVesa, "../photo.tga -d0 -oout.gif", 0x44cd7799a60e584d, 0x43061b6e3386d367, 0x77dd74e08e121008},
       {kVesa, "../photo.tga -d1 -oout.gif", 0x7a2f8411240d35fe, 0x5d9d04a6cc1f6f53, 0x0ecee0d9b803addf},
@@ -138,11 +141,15 @@ TEST_F(ReferenceOutputTest, EveryModeOnEveryCardGivesTheSameBytes) {
       {kVga, "../photo.tga -d5 -oout.gif", 0x009e4c62611d485f, 0x393da9212a648fb4, 0x566a97416c2cd9ec},
       {kVga, "../photo.tga -d6 -oout.gif", 0x54c10cde171d9718, 0x8c0ef4958ac56329, 0xc3b649496f387042},
       {kVga, "../photo.tga -d7 -oout.gif", 0xce4e0e317f098b25, 0x44589ba0af714604, 0x74831da50c39a9b3},
-      {kParadise, "../wide.tga -d2 -oout.gif", 0xe6b401fa3cade816, 0x5dcaa0a9cf3b583a, 0xcc57f455301e0ffb},
-      {kParadise, "../wide.tga -d3 -oout.gif", 0xad734c07e1695d51, 0x47e697088192a1d8, 0x1b521d82343e6cfd},
+      {kParadise, "../large.tga -d2 -oout.gif", 0x9026053887165f7b, 0x9b83da88d961f3b2, 0x74d635ebe58153ce},
+      {kParadise, "../large.tga -d3 -oout.gif", 0xb2f6f01773ff0316, 0xeee3dfbc9645aeb4, 0x11cd78448e6b517d},
+      {kVga, "../large.tga -d1 -oout.gif", 0xcb5ff7ce4b978a94, 0x52973669eb092514, 0xb45e092be64d2fe9},
+      {kVga, "../large.tga -d7 -oout.gif", 0x37affca744d42a36, 0xa4a5dd6e1fe8ed20, 0x238f1122fdf831ea},
       // Without a GIF the reduced screen is the reduction's own dither.
-      {kParadise, "../wide.tga -d2", kNoFile, 0x716812e5ee781cb2, 0xb99e8e76d159b011},
-      {kParadise, "../wide.tga -d3", kNoFile, 0xc21e3d74548db9db, 0xe9563296b2b320fd},
+      {kParadise, "../large.tga -d2", kNoFile, 0x58172c40f917a57e, 0xa4de35147b407322},
+      {kParadise, "../large.tga -d3", kNoFile, 0x202bdcf0cc72ab97, 0x51cfd41b1a414b1b},
+      {kVga, "../large.tga -d1", kNoFile, 0x8d58e83fd5c713b1, 0xb7ff569a0545b7cd},
+      {kVga, "../large.tga -d7", kNoFile, 0x20fedf308e2cc1a5, 0xbee61c05c5e57f78},
       {kVga, "../photo.tga -d0", kNoFile, 0x6cd8ce311ee712a2, 0xe0b246904fc7a1af},
       {kVga, "../photo.tga -d1", kNoFile, 0x03df54017c4309dc, 0x67b6dc84d2f6fc0a},
       {kVga, "../photo.tga -d2", kNoFile, 0xb24c2be5d3e1d13f, 0x49b0cb9234ddce69},
@@ -151,8 +158,7 @@ TEST_F(ReferenceOutputTest, EveryModeOnEveryCardGivesTheSameBytes) {
       {kVga, "../photo.tga -d5", kNoFile, 0x100c4f188f9ab6a1, 0x639537f20f6a67a6},
       {kVga, "../photo.tga -d6", kNoFile, 0x6d09b3752821516d, 0xd9925904bb70ec40},
       {kVga, "../photo.tga -d7", kNoFile, 0x74b656da6895d0e6, 0xa842057d1cf947a9},
-      // Scaled down to 333 x 216: rows and columns skipped unevenly; still
-      // larger than the vga screen.
+      // Scaled down to 333 x 216: rows and columns skipped unevenly.
       {kVesa, "../photo.tga -x333 -d0 -oout.gif", 0xcee0d249078030d3, 0xd7a6d31e113e82b1, 0xc32fc636617d2390},
       {kVesa, "../photo.tga -x333 -d1 -oout.gif", 0x49e9c642e7277d10, 0xaae003bf5b489391, 0x38f96c2788f77fe7},
       {kVesa, "../photo.tga -x333 -d2 -oout.gif", 0xda86622cd558ac1b, 0xb466fca4cb725cc9, 0x3da34c6658fcbdf2},
