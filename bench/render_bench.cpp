@@ -19,14 +19,14 @@
 namespace verix {
 namespace {
 
-// Three bytes a pixel, red first, row by row.
+// Three bytes a pixel as the file stores them (blue first), row by row.
 std::vector<uint8_t> picture(bench::PictureKind kind, int width, int height) {
   std::vector<uint8_t> rgb;
   rgb.reserve(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       testing::Rgb pixel = bench::picturePixel(kind, x, y, width, height);
-      rgb.insert(rgb.end(), {pixel.red, pixel.green, pixel.blue});
+      rgb.insert(rgb.end(), {pixel.blue, pixel.green, pixel.red});
     }
   }
   return rgb;
@@ -72,11 +72,7 @@ void renderPicture(benchmark::State& state) {
     Renderer renderer(tables, display, width, height, fullSize);
     renderer.renderPixel(0, 0, 0, 0, 0);
     for (int16_t y = 0; y < height; ++y) {
-      const uint8_t* row = pixels.data() + static_cast<size_t>(y) * width * 3;
-      for (int i = 0; i < width; ++i) {
-        const auto x = static_cast<int16_t>(y % 2 == 0 ? i : width - 1 - i);
-        renderer.renderPixel(x, y, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
-      }
+      renderer.renderRow(y, pixels.data() + static_cast<size_t>(y) * width * 3);
       benchmark::DoNotOptimize(renderer.IndexRow()[0]);
     }
   }
