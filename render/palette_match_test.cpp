@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "render/nearest_entry_reference.h"
+
 namespace verix {
 namespace {
 
-// Reference: every entry in index order, only a strictly smaller distance
-// replacing the best.
-int nearestByFullSearch(const ColorTable& palette, int size, int red6, int green6, int blue6) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int k = 0; k < size; ++k) {
-    const int d =
-        std::abs(palette.red[k] - red6) + std::abs(palette.green[k] - green6) + std::abs(palette.blue[k] - blue6);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = k;
-    }
-  }
-  return best;
-}
+using testing::nearestByFullSearch;
 
 void setEntry(ColorTable& palette, int k, int16_t red6, int16_t green6, int16_t blue6) {
   palette.red[k] = red6;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 
 #include "support/targa_format.h"
 
@@ -41,16 +42,18 @@ Renderer::Renderer(const SharedTables& tables, Display& display, int16_t targetW
   }
 }
 
-Renderer::Dither Renderer::ditherOf() const {
+template <class Work>
+decltype(auto) Renderer::withDither(Work&& work) const {
+  using enum Dither;
   switch (tables_.DitherMode) {
     case 0:
-      return Dither::kNoSpread;
+      return work(std::integral_constant<Dither, kNoSpread>{});
     case 1:
-      return Dither::kTargetLevels;
+      return work(std::integral_constant<Dither, kTargetLevels>{});
     case 7:
-      return Dither::kGrey;
+      return work(std::integral_constant<Dither, kGrey>{});
     default:
-      return Dither::kPlain;
+      return work(std::integral_constant<Dither, kPlain>{});
   }
 }
 
@@ -157,21 +160,8 @@ template <Renderer::Dither kDither>
 
 uint8_t Renderer::ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue) {
   RowState state = rowState();
-  uint8_t k = 0;
-  switch (ditherOf()) {
-    case Dither::kNoSpread:
-      k = ditherPixel<Dither::kNoSpread>(state, column, red, green, blue);
-      break;
-    case Dither::kTargetLevels:
-      k = ditherPixel<Dither::kTargetLevels>(state, column, red, green, blue);
-      break;
-    case Dither::kGrey:
-      k = ditherPixel<Dither::kGrey>(state, column, red, green, blue);
-      break;
-    case Dither::kPlain:
-      k = ditherPixel<Dither::kPlain>(state, column, red, green, blue);
-      break;
-  }
+  const uint8_t k =
+      withDither([&](auto dither) { return ditherPixel<decltype(dither)::value>(state, column, red, green, blue); });
   keepCarries(state);
   return k;
 }
@@ -236,16 +226,7 @@ void Renderer::renderRow(int16_t y, const uint8_t* pixels) {
   assert(y >= 0 && y < H && "a row of the picture");
   startRow();
   if (y != lastShiftRow) shiftErrorRows(y);
-  switch (ditherOf()) {
-    case Dither::kNoSpread:
-      return renderRowAs<Dither::kNoSpread>(y, pixels);
-    case Dither::kTargetLevels:
-      return renderRowAs<Dither::kTargetLevels>(y, pixels);
-    case Dither::kGrey:
-      return renderRowAs<Dither::kGrey>(y, pixels);
-    case Dither::kPlain:
-      return renderRowAs<Dither::kPlain>(y, pixels);
-  }
+  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels); });
 }
 
 // Pixel by pixel the order is writeScreenPixel, then the DAC register if

@@ -91,7 +91,9 @@ class Renderer {
   // How a DitherMode forms and spreads its error, each its own copy of the
   // pixel loop.
   enum class Dither { kNoSpread, kTargetLevels, kGrey, kPlain };
-  Dither ditherOf() const;
+  // Calls `work` with the Dither of DitherMode as a compile-time constant.
+  template <class Work>
+  decltype(auto) withDither(Work&& work) const;
 
   void startRow();
   void shiftErrorRows(int16_t y);

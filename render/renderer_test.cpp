@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "pc/machine.h"
+#include "render/nearest_entry_reference.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 
@@ -338,20 +339,7 @@ TEST(RendererTest, FirstCallLoadsTheDacOfTheEntryNearestBlack) {
   EXPECT_EQ(screenAt(rig.machine->screenshot(), 0, 0), (Rgb{4, 8, 12}));
 }
 
-// Reference for the match: the full search, lowest index among the nearest.
-int nearestByFullSearch(const ColorTable& palette, int size, int red6, int green6, int blue6) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int k = 0; k < size; ++k) {
-    const int d =
-        std::abs(palette.red[k] - red6) + std::abs(palette.green[k] - green6) + std::abs(palette.blue[k] - blue6);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = k;
-    }
-  }
-  return best;
-}
+using testing::nearestByFullSearch;
 
 TEST(RendererTest, RememberedMatchesAgreeWithTheFullSearch) {
   // Mode 0 passes nothing on, so from row 1 every pixel is matched by its
@@ -488,6 +476,16 @@ TEST(RendererTest, DroppedRowSwallowsTheTermsLeftForIt) {
     for (int16_t i = 0; i < kWidth; ++i) EXPECT_EQ(renderer.errorTerm(c, kWidth + i), 0) << c << ", " << i;
 }
 
+// 64 entries, four levels a channel, for DitherMode `mode`.
+void gridPalette(RenderRig& rig, int16_t mode) {
+  rig.tables.DitherMode = mode;
+  rig.tables.paletteSize = 64;
+  for (int k = 0; k < 64; ++k) {
+    rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
+                 static_cast<int16_t>((k >> 4) * 21));
+  }
+}
+
 // A photograph-like picture: smooth gradients with a little noise.
 Rgb photoPixel(int x, int y) {
   const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u) % 23;
@@ -503,19 +501,12 @@ TEST(RendererTest, FullSizeRowIsThePictureAsALargeScreenShowsIt) {
   const Case cases[] = {{640, 400}, {500, 300}};  // ratios 2 and 1.5625 by 1.5
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on 320x200");
-    auto setUp = [](RenderRig& rig) {
-      rig.tables.DitherMode = 2;
-      rig.tables.paletteSize = 64;
-      for (int k = 0; k < 64; ++k)
-        rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
-                     static_cast<int16_t>((k >> 4) * 21));
-    };
     RenderRig large(c.width, c.height);
     ASSERT_GE(large.display.geometry().screenWidth, c.width);
     ASSERT_GE(large.display.geometry().screenHeight, c.height);
     RenderRig small(320, 200);
-    setUp(large);
-    setUp(small);
+    gridPalette(large, 2);
+    gridPalette(small, 2);
     Renderer onLarge(large.tables, large.display, c.width, c.height, false);
     Renderer onSmall(small.tables, small.display, c.width, c.height, true);
     onLarge.renderPixel(0, 0, 0, 0, 0);
@@ -581,13 +572,8 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
         auto setUp = [&](RenderRig& rig) {
           ASSERT_EQ(rig.display.geometry().screenWidth, c.screenWidth);
           ASSERT_EQ(rig.display.geometry().screenHeight, c.screenHeight);
-          rig.tables.DitherMode = mode;
-          rig.tables.paletteSize = 64;
-          for (int k = 0; k < 64; ++k) {
-            rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
-                         static_cast<int16_t>((k >> 4) * 21));
-            rig.tables.OrphanFlags[k] = k % 3 == 0 ? 1 : 0;
-          }
+          gridPalette(rig, mode);
+          for (int k = 0; k < 64; ++k) rig.tables.OrphanFlags[k] = k % 3 == 0 ? 1 : 0;
         };
         RenderRig byPixel(modeWidth, modeHeight, c.card);
         RenderRig byRow(modeWidth, modeHeight, c.card);
