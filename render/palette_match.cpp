@@ -33,7 +33,7 @@ PaletteMatch::PaletteMatch(const ColorTable& palette, int16_t paletteSize)
 // farther from the cube than that corner. Entries beyond it cannot win,
 // nor tie, for any target of the cube.
 void PaletteMatch::searchCube(int cube) {
-  searched_[cube] = true;
+  searched_[cube] = 1;
   constexpr int kAxisMask = kLevels / kCubeSide - 1;
   const auto red0 = static_cast<int16_t>((cube >> (2 * kCubeAxisBits)) << kCubeShift);
   const auto green0 = static_cast<int16_t>((cube >> kCubeAxisBits & kAxisMask) << kCubeShift);

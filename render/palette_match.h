@@ -4,8 +4,8 @@
 // entries that can be nearest to some target of the cube.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "support/shared_tables.h"
 
@@ -24,7 +24,7 @@ class PaletteMatch {
   uint8_t nearest(int red6, int green6, int blue6) {
     const int cube =
         (red6 >> kCubeShift) << (2 * kCubeAxisBits) | (green6 >> kCubeShift) << kCubeAxisBits | (blue6 >> kCubeShift);
-    if (!searched_[cube]) searchCube(cube);
+    if (searched_[cube] == 0) searchCube(cube);
     const int inCube =
         (red6 & kCubeMask) << (2 * kCubeShift) | (green6 & kCubeMask) << kCubeShift | (blue6 & kCubeMask);
     return memo_[cube * kCubeTargets + inCube];
@@ -44,9 +44,10 @@ class PaletteMatch {
 
   const ColorTable& palette_;
   const int size_;
-  // Per cube, its 64 targets' entries: one cache line a cube.
-  std::array<uint8_t, kCubes * kCubeTargets> memo_{};
-  std::array<bool, kCubes> searched_{};
+  // Per cube, its 64 targets' entries: one cache line a cube. On the heap,
+  // being 256 KB.
+  std::vector<uint8_t> memo_ = std::vector<uint8_t>(kCubes * kCubeTargets, 0);
+  std::vector<uint8_t> searched_ = std::vector<uint8_t>(kCubes, 0);
 };
 
 }  // namespace verix
