@@ -27,8 +27,8 @@ class RecordingRenderer : public RowRenderer {
   void renderRow(int16_t y, const uint8_t* pixels) override {
     Row row{y, {}};
     for (int x = 0; x < width_; ++x) {
-      const uint8_t* p = pixels + 3 * x;
-      row.pixels.push_back({p[2], p[1], p[0]});
+      const uint8_t* p = pixels + kBytesPerPixel * x;
+      row.pixels.push_back({p[kPixelRed], p[kPixelGreen], p[kPixelBlue]});
     }
     rows.push_back(row);
     if (keyboard != nullptr && rows.size() == pressAtRow) keyboard->press('k');
