@@ -1,6 +1,7 @@
 // The whole conversion, as `verix picture.tga -d2 -oout.gif` runs it: the
 // census passes, the division, the display, the renderer and the GIF file,
-// on the default machine (VESA, 2 MB) with nobody at the keyboard.
+// on the default machine (VESA, 2 MB) with nobody at the keyboard, for a
+// photograph-like picture, noise and a poster.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,13 +18,13 @@
 namespace verix {
 namespace {
 
-// A photograph-like picture of the given size in a TARGA file of its own:
-// plain, or RLE (24 bits, top row first), which a photograph's grain leaves
-// mostly in raw packets.
+// A picture of the given kind and size in a TARGA file of its own: plain,
+// or RLE (24 bits, top row first), which a photograph's grain leaves mostly
+// in raw packets.
 class PictureFile {
  public:
-  PictureFile(int width, int height, bool rle = false) {
-    auto pixel = [&](int x, int y) { return bench::photoPixel(x, y, width, height); };
+  PictureFile(bench::PictureKind kind, int width, int height, bool rle = false) {
+    auto pixel = [&](int x, int y) { return bench::picturePixel(kind, x, y, width, height); };
     if (!rle) {
       testing::writeFile(path(), testing::targaFile(width, height, pixel));
       return;
@@ -52,8 +53,9 @@ class PictureFile {
 };
 
 void convert(benchmark::State& state, bool rle) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  PictureFile picture(width, height, rle);
+  const auto kind = static_cast<bench::PictureKind>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+  PictureFile picture(kind, width, height, rle);
   for (auto _ : state) {
     auto machine = pc::Machine::forTest();  // a clock that ticks at every read: the beep costs nothing
     int status = Run(*machine).execute({picture.path(), "-d2", "-o" + picture.output()});
@@ -61,10 +63,18 @@ void convert(benchmark::State& state, bool rle) {
   }
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK_CAPTURE(convert, plain, false)->Args({1500, 1500})->Args({640, 480})->Unit(benchmark::kMillisecond);
-// The same picture as RLE: the row index pass and the packets cost little
+BENCHMARK_CAPTURE(convert, plain, false)
+    ->ArgNames({"picture", "width", "height"})
+    ->ArgsProduct({{0, 1, 2}, {1500}, {1500}})
+    ->Args({0, 640, 480})
+    ->Args({0, 320, 200})
+    ->Unit(benchmark::kMillisecond);
+// The photograph as RLE: the row index pass and the packets cost little
 // beside the plain reading.
-BENCHMARK_CAPTURE(convert, rle, true)->Args({1500, 1500})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(convert, rle, true)
+    ->ArgNames({"picture", "width", "height"})
+    ->Args({0, 1500, 1500})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace verix

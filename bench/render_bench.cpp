@@ -1,7 +1,8 @@
-// The renderer on a photograph-like picture: every pixel dithered, matched
-// and drawn on the emulated screen, as the run draws it. 1500 x 1500 is
-// reduced onto the 1280 x 1024 screen (also with the full-size index row of
-// a GIF run); 640 x 480 fits its screen.
+// The renderer on a photograph-like picture, noise and a poster: every
+// pixel dithered, matched and drawn on the emulated screen, as the run
+// draws it. 1500 x 1500 is reduced onto the 1280 x 1024 screen (also with
+// the full-size index row of a GIF run); 640 x 480 and 320 x 200 fit their
+// screens.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,14 +19,14 @@
 namespace verix {
 namespace {
 
-// Three bytes a pixel, red first, row by row.
-std::vector<uint8_t> photoPicture(int width, int height) {
+// Three bytes a pixel as the file stores them (blue first), row by row.
+std::vector<uint8_t> picture(bench::PictureKind kind, int width, int height) {
   std::vector<uint8_t> rgb;
   rgb.reserve(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      testing::Rgb pixel = bench::photoPixel(x, y, width, height);
-      rgb.insert(rgb.end(), {pixel.red, pixel.green, pixel.blue});
+      testing::Rgb pixel = bench::picturePixel(kind, x, y, width, height);
+      rgb.insert(rgb.end(), {pixel.blue, pixel.green, pixel.red});
     }
   }
   return rgb;
@@ -52,10 +53,11 @@ void fillPalette(SharedTables& tables) {
 }
 
 void renderPicture(benchmark::State& state) {
-  const auto width = static_cast<int16_t>(state.range(0));
-  const auto height = static_cast<int16_t>(state.range(1));
-  const bool fullSize = state.range(2) != 0;
-  const std::vector<uint8_t> picture = photoPicture(width, height);
+  const auto kind = static_cast<bench::PictureKind>(state.range(0));
+  const auto width = static_cast<int16_t>(state.range(1));
+  const auto height = static_cast<int16_t>(state.range(2));
+  const bool fullSize = state.range(3) != 0;
+  const std::vector<uint8_t> pixels = picture(kind, width, height);
   SharedTables tables;
   fillPalette(tables);
 
@@ -70,11 +72,7 @@ void renderPicture(benchmark::State& state) {
     Renderer renderer(tables, display, width, height, fullSize);
     renderer.renderPixel(0, 0, 0, 0, 0);
     for (int16_t y = 0; y < height; ++y) {
-      const uint8_t* row = picture.data() + static_cast<size_t>(y) * width * 3;
-      for (int i = 0; i < width; ++i) {
-        const auto x = static_cast<int16_t>(y % 2 == 0 ? i : width - 1 - i);
-        renderer.renderPixel(x, y, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
-      }
+      renderer.renderRow(y, pixels.data() + static_cast<size_t>(y) * width * 3);
       benchmark::DoNotOptimize(renderer.IndexRow()[0]);
     }
   }
@@ -82,10 +80,10 @@ void renderPicture(benchmark::State& state) {
 }
 
 BENCHMARK(renderPicture)
-    ->ArgNames({"width", "height", "fullSize"})
-    ->Args({1500, 1500, 0})
-    ->Args({1500, 1500, 1})
-    ->Args({640, 480, 0})
+    ->ArgNames({"picture", "width", "height", "fullSize"})
+    ->ArgsProduct({{0, 1, 2}, {1500}, {1500}, {0, 1}})
+    ->Args({0, 640, 480, 0})
+    ->Args({0, 320, 200, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -55,4 +55,20 @@ inline testing::Rgb noisePixel(int x, int y) {
   return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
 }
 
+// The kinds of picture a benchmark can be given, by number.
+enum class PictureKind { kPhoto = 0, kNoise = 1, kPoster = 2 };
+
+// Pixel (x, y) of a picture of the given kind, `width` x `height`.
+inline testing::Rgb picturePixel(PictureKind kind, int x, int y, int width, int height) {
+  switch (kind) {
+    case PictureKind::kNoise:
+      return noisePixel(x, y);
+    case PictureKind::kPoster:
+      return posterPixel(x, y, width, height);
+    case PictureKind::kPhoto:
+      break;
+  }
+  return photoPixel(x, y, width, height);
+}
+
 }  // namespace verix::bench

@@ -65,6 +65,12 @@ class Display {
     }
   }
 
+  // The same as writeScreenPixel(x + i * step, y, indices[i]) for i = 0 to
+  // count - 1 in that order, down to every bank switch, port write and
+  // store, without working out each pixel's bank afresh.
+  // REQUIRES: step 1 or -1; every pixel of the span on the screen.
+  void writeScreenSpan(int16_t x, int16_t y, int16_t step, int16_t count, const uint8_t* indices);
+
   // Loads DAC register `index`; only the low 6 bits of each component count.
   void setDacColor(int16_t index, int16_t red, int16_t green, int16_t blue);
 
@@ -112,6 +118,10 @@ class Display {
   // Frame buffer.
   void writePlanarPixel(int16_t x, int16_t y, uint8_t index);
   void writeBankedPixel(int16_t x, int16_t y, uint8_t index);
+  void writeBankedSpan(uint32_t linear, int16_t step, int16_t count, const uint8_t* indices);
+  // Maps the bank that holds `linear` into the window, as a pixel there
+  // does when its bank is not the current one.
+  void switchBank(uint32_t bank);
   void selectBank();
   // One per chip, given the low 8 bits of currentBank; VESA takes it whole.
   void selectTseng3000Bank(uint8_t b);

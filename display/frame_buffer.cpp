@@ -2,6 +2,9 @@
 // switch of every chipset, single DAC registers and the way back to text.
 #include "display/display.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "display/bank_registers.h"
 #include "display/vga_ports.h"
 
@@ -29,16 +32,55 @@ void Display::writeBankedPixel(int16_t x, int16_t y, uint8_t index) {
   uint32_t linear = static_cast<uint32_t>(static_cast<int32_t>(geometry_.screenWidth) * y + x);
   uint32_t bank = linear / bankSize_;
   uint32_t offset = linear % bankSize_;
-  if (bank != currentBank_) {
-    // A register-level switch writes several registers; nothing may come
-    // between them.
-    bool masked = geometry_.adapterType != adapterCode(AdapterType::Vesa);
-    if (masked) machine_.disableInterrupts();
-    currentBank_ = bank;
-    selectBank();
-    if (masked) machine_.enableInterrupts();
-  }
+  if (bank != currentBank_) switchBank(bank);
   machine_.poke(kWindowSegment, static_cast<uint16_t>(offset), index);
+}
+
+void Display::switchBank(uint32_t bank) {
+  // A register-level switch writes several registers; nothing may come
+  // between them.
+  bool masked = geometry_.adapterType != adapterCode(AdapterType::Vesa);
+  if (masked) machine_.disableInterrupts();
+  currentBank_ = bank;
+  selectBank();
+  if (masked) machine_.enableInterrupts();
+}
+
+void Display::writeScreenSpan(int16_t x, int16_t y, int16_t step, int16_t count, const uint8_t* indices) {
+  assert((step == 1 || step == -1) && count >= 0 && "a span of neighbouring pixels");
+  switch (geometry_.adapterType) {
+    case adapterCode(AdapterType::StandardVga): {
+      uint16_t offset = static_cast<uint16_t>(y * kLinearPitch + x);
+      for (int16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + step)) {
+        machine_.poke(kWindowSegment, offset, indices[i]);
+      }
+      return;
+    }
+    case adapterCode(AdapterType::SimulatedSvga):
+      for (int16_t i = 0; i < count; ++i) writePlanarPixel(static_cast<int16_t>(x + step * i), y, indices[i]);
+      return;
+    default:
+      writeBankedSpan(static_cast<uint32_t>(static_cast<int32_t>(geometry_.screenWidth) * y + x), step, count, indices);
+      return;
+  }
+}
+
+// The pixels of the span that share a bank go out without a test each: a
+// bank switch can only fall where the span leaves the window.
+void Display::writeBankedSpan(uint32_t linear, int16_t step, int16_t count, const uint8_t* indices) {
+  int16_t i = 0;
+  while (i < count) {
+    const uint32_t bank = linear / bankSize_;
+    if (bank != currentBank_) switchBank(bank);
+    uint32_t offset = linear % bankSize_;
+    const uint32_t roomInBank = step > 0 ? bankSize_ - offset : offset + 1;
+    const auto run = static_cast<int16_t>(std::min<uint32_t>(roomInBank, static_cast<uint32_t>(count - i)));
+    for (int16_t j = 0; j < run; ++j, offset += step) {
+      machine_.poke(kWindowSegment, static_cast<uint16_t>(offset), indices[i + j]);
+    }
+    i = static_cast<int16_t>(i + run);
+    linear += static_cast<uint32_t>(step * run);
+  }
 }
 
 // Maps currentBank into the window. Register-level switches take its low

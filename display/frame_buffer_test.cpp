@@ -144,6 +144,97 @@ TEST(FrameBuffer, WholeScreenOnEveryCard) {
   }
 }
 
+// The machine's side of a display as it is asked: every operation in order,
+// handed on to a real machine.
+class RecordingMachine : public pc::DosMachine {
+ public:
+  struct Operation {
+    char kind;  // i in, o out, w outWord, b BIOS call, r peek, p poke, c cli, s sti
+    uint32_t where = 0;
+    uint32_t what = 0;
+    bool operator==(const Operation&) const = default;
+  };
+  explicit RecordingMachine(pc::DosMachine& machine) : machine_(machine) {}
+
+  uint8_t in(uint16_t port) override { return log('i', port, machine_.in(port)); }
+  void out(uint16_t port, uint8_t value) override { log('o', port, value), machine_.out(port, value); }
+  void outWord(uint16_t port, uint16_t value) override { log('w', port, value), machine_.outWord(port, value); }
+  void int10(pc::Registers& regs) override {
+    log('b', regs.ax, static_cast<uint32_t>(regs.bx) << 16 | regs.dx);
+    machine_.int10(regs);
+  }
+  void int1A(pc::Registers& regs) override { machine_.int1A(regs); }
+  uint8_t peek(uint16_t segment, uint16_t offset) override {
+    return log('r', segment << 16 | offset, machine_.peek(segment, offset));
+  }
+  uint16_t peekWord(uint16_t segment, uint16_t offset) override { return machine_.peekWord(segment, offset); }
+  void poke(uint16_t segment, uint16_t offset, uint8_t value) override {
+    log('p', static_cast<uint32_t>(segment) << 16 | offset, value), machine_.poke(segment, offset, value);
+  }
+  void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) override {
+    machine_.pokeWord(segment, offset, value);
+  }
+  void disableInterrupts() override { log('c', 0, 0), machine_.disableInterrupts(); }
+  void enableInterrupts() override { log('s', 0, 0), machine_.enableInterrupts(); }
+  void halt() override { machine_.halt(); }
+  bool speakerAudible() const override { return machine_.speakerAudible(); }
+  bool dosKeyWaiting() override { return machine_.dosKeyWaiting(); }
+  uint8_t dosReadKey() override { return machine_.dosReadKey(); }
+  void dosWrite(std::string_view text) override { machine_.dosWrite(text); }
+  void dosWriteError(std::string_view text) override { machine_.dosWriteError(text); }
+  void setTextAttribute(uint8_t attribute) override { machine_.setTextAttribute(attribute); }
+
+  std::vector<Operation> operations;
+
+ private:
+  uint32_t log(char kind, uint32_t where, uint32_t what) {
+    operations.push_back({kind, where, what});
+    return what;
+  }
+  pc::DosMachine& machine_;
+};
+
+// A span goes out as its pixels one by one would: the same operations on
+// the machine in the same order, bank switches included, in either
+// direction, across bank boundaries, on every card.
+TEST(FrameBuffer, SpanIsItsPixelsOneByOne) {
+  struct Span {
+    int16_t x, step, count;
+  };
+  for (const CardUnderTest& target : everyCard()) {
+    SCOPED_TRACE(target.label);
+    auto machineA = pc::Machine::forTest(target.card);
+    auto machineB = pc::Machine::forTest(target.card);
+    RecordingMachine bySpan(*machineA), byPixel(*machineB);
+    Services servicesA(bySpan), servicesB(byPixel);
+    Display spans(bySpan, servicesA), pixels(byPixel, servicesB);
+    spans.selectDisplayMode(target.width, target.height);
+    pixels.selectDisplayMode(target.width, target.height);
+    const int16_t width = spans.geometry().screenWidth, height = spans.geometry().screenHeight;
+    const Span shapes[] = {{0, 1, width},
+                           {static_cast<int16_t>(width - 1), -1, width},
+                           {static_cast<int16_t>(width / 2), 1, static_cast<int16_t>(width / 3)},
+                           {static_cast<int16_t>(width / 2), -1, static_cast<int16_t>(width / 3)},
+                           {7, 1, 1}};
+    std::vector<uint8_t> indices(static_cast<size_t>(width));
+    // Rows at bank boundaries for every bank size, and the last ones.
+    for (int y : {0, 1, 6, 12, 25, 51, 101, 102, 103, 204, 409, 819, height - 2, height - 1}) {
+      if (y >= height) continue;
+      for (const Span& shape : shapes) {
+        for (int i = 0; i < shape.count; ++i) indices[i] = testIndex(shape.x + shape.step * i, y);
+        bySpan.operations.clear();
+        byPixel.operations.clear();
+        spans.writeScreenSpan(shape.x, static_cast<int16_t>(y), shape.step, shape.count, indices.data());
+        for (int i = 0; i < shape.count; ++i) {
+          pixels.writeScreenPixel(static_cast<int16_t>(shape.x + shape.step * i), static_cast<int16_t>(y), indices[i]);
+        }
+        ASSERT_EQ(bySpan.operations, byPixel.operations) << "row " << y << ", from " << shape.x << " by " << shape.step;
+      }
+    }
+    EXPECT_EQ(machineA->screenshot().rgb, machineB->screenshot().rgb);
+  }
+}
+
 struct Probe {
   int16_t x;
   int16_t y;

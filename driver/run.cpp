@@ -25,12 +25,10 @@ constexpr uint8_t kGifBackground = 0;
 constexpr int16_t kGifBitsPerPixel = 8;
 
 // The renderer as the row feed sees it.
-class RendererFeed : public PixelRenderer {
+class RendererFeed : public RowRenderer {
  public:
   explicit RendererFeed(Renderer& renderer) : renderer_(renderer) {}
-  void renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) override {
-    renderer_.renderPixel(x, y, red, green, blue);
-  }
+  void renderRow(int16_t y, const uint8_t* pixels) override { renderer_.renderRow(y, pixels); }
 
  private:
   Renderer& renderer_;

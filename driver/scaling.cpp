@@ -1,5 +1,7 @@
 #include "driver/scaling.h"
 
+#include <algorithm>
+
 #include "support/termination.h"
 
 namespace verix {
@@ -32,24 +34,23 @@ void Scaling::buildScalingTables() {
   for (int32_t x = 0; x < targetWidth_; ++x) {
     SourceColumnTable[x] = static_cast<uint16_t>(kBytesPerPixel * (sourceWidth * x / targetWidth_));
   }
+  columnsUnscaled_ = targetWidth_ == sourceWidth;
 }
 
-void Scaling::renderOutputRow(int16_t y, PixelRenderer& renderer) {
+void Scaling::renderOutputRow(int16_t y, RowRenderer& renderer) {
   input_.fetchSourceRow(SourceRowTable[y]);
   const uint8_t* row = input_.rowBuffer().data();
-  auto render = [&](int16_t x) {
-    const uint8_t* pixel = row + SourceColumnTable[x];
-    renderer.renderPixel(x, y, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
-  };
-  if (y % 2 == 0) {
-    for (int16_t x = 0; x < targetWidth_; ++x) render(x);
-  } else {
-    for (int16_t x = static_cast<int16_t>(targetWidth_ - 1); x >= 0; --x) render(x);
+  if (!columnsUnscaled_) {
+    for (int16_t x = 0; x < targetWidth_; ++x) {
+      std::copy_n(row + SourceColumnTable[x], kBytesPerPixel, &outputRow_[kBytesPerPixel * x]);
+    }
+    row = outputRow_.data();
   }
+  renderer.renderRow(y, row);
   services_.pollKeyAbort();
 }
 
-void Scaling::displayImage(PixelRenderer& renderer) {
+void Scaling::displayImage(RowRenderer& renderer) {
   input_.forgetSourceRow();
   for (int16_t y = 0; y < targetHeight_; ++y) renderOutputRow(y, renderer);
 }

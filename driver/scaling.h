@@ -1,6 +1,6 @@
 // The output size and the nearest-neighbour tables that map every output
-// pixel to a source pixel, and the row feed that hands output pixels to the
-// renderer in serpentine order.
+// pixel to a source pixel, and the row feed that hands output rows to the
+// renderer, which takes their pixels in serpentine order.
 #pragma once
 
 #include <array>
@@ -14,11 +14,13 @@ namespace verix {
 // The output is at most this many pixels each way, the -x value included.
 constexpr int16_t kMaxTargetSize = 1500;
 
-// Whatever takes the output pixels (the renderer, or a recording fake).
-class PixelRenderer {
+// Whatever takes the output rows (the renderer, or a recording fake).
+class RowRenderer {
  public:
-  virtual ~PixelRenderer() = default;
-  virtual void renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) = 0;
+  virtual ~RowRenderer() = default;
+  // Output row y: targetWidth pixels, column 0 first, three bytes each as
+  // the file stores them (blue, green, red). Valid for the call only.
+  virtual void renderRow(int16_t y, const uint8_t* pixels) = 0;
 };
 
 class Scaling {
@@ -31,11 +33,11 @@ class Scaling {
   // REQUIRES: computeTargetSize.
   void buildScalingTables();
 
-  // Renders output row y, even rows left to right and odd rows right to
-  // left, then ends the run if a key is waiting.
-  void renderOutputRow(int16_t y, PixelRenderer& renderer);
+  // Hands output row y to the renderer, then ends the run if a key is
+  // waiting.
+  void renderOutputRow(int16_t y, RowRenderer& renderer);
   // Every output row, from the top.
-  void displayImage(PixelRenderer& renderer);
+  void displayImage(RowRenderer& renderer);
 
   int16_t targetWidth() const { return targetWidth_; }
   int16_t targetHeight() const { return targetHeight_; }
@@ -49,6 +51,10 @@ class Scaling {
   int16_t targetHeight_ = 0;
   std::array<int16_t, kMaxTargetSize> SourceRowTable{};
   std::array<uint16_t, kMaxTargetSize> SourceColumnTable{};
+  // With every column its own source column, rows go out as read.
+  bool columnsUnscaled_ = false;
+  // The output row picked from the source row, when columns are scaled.
+  std::array<uint8_t, kBytesPerPixel * kMaxTargetSize> outputRow_{};
 };
 
 }  // namespace verix

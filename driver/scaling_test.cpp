@@ -14,21 +14,31 @@ namespace {
 
 using testing::Rgb;
 
-// Records every pixel handed over, and can press a key at one of them.
-class RecordingRenderer : public PixelRenderer {
+// Records every row handed over, its pixels as (red, green, blue) in column
+// order, and can press a key while it takes one of them.
+class RecordingRenderer : public RowRenderer {
  public:
-  struct Pixel {
-    int16_t x, y;
-    uint8_t red, green, blue;
-    bool operator==(const Pixel&) const = default;
+  struct Row {
+    int16_t y;
+    std::vector<Rgb> pixels;
+    bool operator==(const Row&) const = default;
   };
-  void renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) override {
-    pixels.push_back({x, y, red, green, blue});
-    if (keyboard != nullptr && pixels.size() == pressAtPixel) keyboard->press('k');
+  explicit RecordingRenderer(int16_t width) : width_(width) {}
+  void renderRow(int16_t y, const uint8_t* pixels) override {
+    Row row{y, {}};
+    for (int x = 0; x < width_; ++x) {
+      const uint8_t* p = pixels + kBytesPerPixel * x;
+      row.pixels.push_back({p[kPixelRed], p[kPixelGreen], p[kPixelBlue]});
+    }
+    rows.push_back(row);
+    if (keyboard != nullptr && rows.size() == pressAtRow) keyboard->press('k');
   }
-  std::vector<Pixel> pixels;
+  std::vector<Row> rows;
   pc::ScriptedKeyboard* keyboard = nullptr;
-  size_t pressAtPixel = 0;
+  size_t pressAtRow = 0;
+
+ private:
+  int16_t width_;
 };
 
 class ScalingTest : public ::testing::Test {
@@ -136,43 +146,51 @@ TEST_F(ScalingTest, TablesPickNearestSourcePixels) {
   }
 }
 
-TEST_F(ScalingTest, RowsGoOutInSerpentineOrderFromEitherFileOrder) {
+TEST_F(ScalingTest, RowsGoOutFromTheTopInColumnOrderFromEitherFileOrder) {
   for (uint16_t descriptor : {uint16_t{0x2018}, uint16_t{0x0018}}) {
     SCOPED_TRACE(descriptor);
     openPicture(3, 2, descriptor);
     scaling_->computeTargetSize(0);
     scaling_->buildScalingTables();
-    RecordingRenderer renderer;
+    RecordingRenderer renderer(3);
     scaling_->displayImage(renderer);
-    using P = RecordingRenderer::Pixel;
-    EXPECT_EQ(
-        renderer.pixels,
-        (std::vector<P>{
-            {0, 0, 0, 0, 7}, {1, 0, 1, 0, 7}, {2, 0, 2, 0, 7}, {2, 1, 2, 1, 7}, {1, 1, 1, 1, 7}, {0, 1, 0, 1, 7}}));
+    using R = RecordingRenderer::Row;
+    EXPECT_EQ(renderer.rows,
+              (std::vector<R>{{0, {{0, 0, 7}, {1, 0, 7}, {2, 0, 7}}}, {1, {{0, 1, 7}, {1, 1, 7}, {2, 1, 7}}}}));
     closeFile(handle_);
   }
+}
+
+TEST_F(ScalingTest, ScaledRowsHoldTheirSourceColumns) {
+  openPicture(3, 2);
+  scaling_->computeTargetSize(4);  // 3 x 2 shown 4 x 2: columns 0, 0, 1, 2
+  scaling_->buildScalingTables();
+  RecordingRenderer renderer(4);
+  scaling_->displayImage(renderer);
+  ASSERT_EQ(renderer.rows.size(), 2u);
+  EXPECT_EQ(renderer.rows[1].pixels, (std::vector<Rgb>{{0, 1, 7}, {0, 1, 7}, {1, 1, 7}, {2, 1, 7}}));
 }
 
 TEST_F(ScalingTest, EnlargingReadsEachSourceRowOnce) {
   openPicture(2, 2);
   scaling_->computeTargetSize(4);  // 2 x 2 shown 4 x 4
   scaling_->buildScalingTables();
-  RecordingRenderer renderer;
+  RecordingRenderer renderer(4);
   scaling_->displayImage(renderer);
   EXPECT_EQ(input_->rowsRead(), 2);
-  ASSERT_EQ(renderer.pixels.size(), 16u);
-  EXPECT_EQ(renderer.pixels[4].y, 1);  // output row 1 repeats picture row 0
-  EXPECT_EQ(renderer.pixels[4].green, 0);
-  EXPECT_EQ(renderer.pixels[8].green, 1);
+  ASSERT_EQ(renderer.rows.size(), 4u);
+  EXPECT_EQ(renderer.rows[1].y, 1);  // output row 1 repeats picture row 0
+  EXPECT_EQ(renderer.rows[1].pixels[0].green, 0);
+  EXPECT_EQ(renderer.rows[2].pixels[0].green, 1);
 }
 
 TEST_F(ScalingTest, AKeyEndsTheRunOnlyWhenTheRowIsComplete) {
   openPicture(4, 3);
   scaling_->computeTargetSize(0);
   scaling_->buildScalingTables();
-  RecordingRenderer renderer;
+  RecordingRenderer renderer(4);
   renderer.keyboard = &static_cast<pc::ScriptedKeyboard&>(machine_->keyboard());
-  renderer.pressAtPixel = 6;  // in the middle of row 1
+  renderer.pressAtRow = 2;  // while row 1 is rendered
   try {
     scaling_->displayImage(renderer);
     FAIL() << "the key did not end the run";
@@ -180,8 +198,7 @@ TEST_F(ScalingTest, AKeyEndsTheRunOnlyWhenTheRowIsComplete) {
     EXPECT_FALSE(ending.fatal);
     EXPECT_EQ(ending.status, 0);
   }
-  EXPECT_EQ(renderer.pixels.size(), 8u);
-  EXPECT_EQ(renderer.pixels.back().x, 0);  // row 1 ran right to left to its end
+  EXPECT_EQ(renderer.rows.size(), 2u);  // row 1 went to its end; row 2 never began
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "display/display.h"
+#include "render/palette_match.h"
 #include "render/random.h"
+#include "render/screen_reduction.h"
 #include "support/checked_alloc.h"
 #include "support/shared_tables.h"
 
 namespace verix {
 
-// ErrorRows has room for this many columns.
+// ErrorRows has room for this many columns, the screen reduction for this
+// many columns and rows.
 constexpr int16_t kMaxRenderColumns = 1500;
+static_assert(kMaxRenderColumns <= kMaxReducedSize);
 
 // The grey of DitherMode 7. The weights add up to 9 and the divisor is 10,
 // so white gives 229.
@@ -25,8 +28,9 @@ constexpr int16_t greyOf(uint8_t red, uint8_t green, uint8_t blue) {
 
 // How a next-row term enters the new row: whole from DitherMode 3 up, only
 // its remainder of 4 (-3..3, keeping its sign) below that.
+constexpr bool carriesWholeTerms(int16_t ditherMode) { return ditherMode >= 3; }
 constexpr int16_t carriedIntoRow(int16_t term, int16_t ditherMode) {
-  return ditherMode >= 3 ? term : static_cast<int16_t>(term % 4);
+  return carriesWholeTerms(ditherMode) ? term : static_cast<int16_t>(term % 4);
 }
 
 // The share of an error: 1/8 (rounded toward minus infinity) to each of
@@ -40,16 +44,12 @@ constexpr ErrorShare shareError(int16_t err) {
   return {eighth, static_cast<int16_t>(err - 5 * eighth)};
 }
 
-// The first of the entries 0..paletteSize - 1 nearest to a 6-bit target by
-// the sum of absolute differences; 0 for an empty palette.
-uint8_t nearestPaletteEntry(const ColorTable& palette, int16_t paletteSize, int16_t red6, int16_t green6,
-                            int16_t blue6);
-
 class Renderer {
  public:
-  // `tables` and `display` must outlive the renderer, and the palette must
-  // not change while it lives (its matches are remembered). The screen size
-  // is read from the display, whose mode must be selected already.
+  // `tables` and `display` must outlive the renderer, and the palette, its
+  // colour map and flags must not change while it lives (its matches are
+  // remembered). The screen size is read from the display, whose mode must
+  // be selected already.
   //
   // With `fullSizeIndexRow` (a GIF file is written), every pixel of a
   // picture larger than the screen is dithered and matched at full size
@@ -57,7 +57,7 @@ class Renderer {
   // fall on one screen position, the first. Without it, pixels that the
   // screen reduction drops are not rendered at all, and IndexRow holds the
   // drawn indices at their screen columns.
-  // REQUIRES: 1 <= targetWidth <= kMaxRenderColumns, targetHeight >= 1.
+  // REQUIRES: 1 <= targetWidth, targetHeight <= kMaxRenderColumns.
   Renderer(const SharedTables& tables, Display& display, int16_t targetWidth, int16_t targetHeight,
            bool fullSizeIndexRow);
   Renderer(const Renderer&) = delete;
@@ -67,6 +67,12 @@ class Renderer {
   // which allocates IndexRow and seeds the error terms; then every pixel
   // once, rows from the top, even rows left to right, odd rows right to left.
   void renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue);
+
+  // Renders output row y whole, exactly as renderPixel for each of its
+  // pixels in serpentine order, and then draws the row's screen pixels.
+  // `pixels` holds the row's targetWidth pixels, column 0 first, three
+  // bytes each as the TARGA file stores them: blue, green, red.
+  void renderRow(int16_t y, const uint8_t* pixels);
 
   // targetWidth indices; null before the first call.
   const uint8_t* IndexRow() const { return indexRow_.data(); }
@@ -82,17 +88,51 @@ class Renderer {
   static constexpr int kChannels = 3;  // red, green, blue
   static constexpr int16_t kNoColumn = -1;
 
+  // How a DitherMode forms and spreads its error, each its own copy of the
+  // pixel loop.
+  enum class Dither { kNoSpread, kTargetLevels, kGrey, kPlain };
+  // Calls `work` with the Dither of DitherMode as a compile-time constant.
+  template <class Work>
+  decltype(auto) withDither(Work&& work) const;
+
   void startRow();
   void shiftErrorRows(int16_t y);
-  uint8_t matchTarget(int16_t red6, int16_t green6, int16_t blue6);
+  // The row test of the screen reduction, for a pixel of row y: false when
+  // the row is dropped; otherwise its screen row.
+  bool passesRowTest(int16_t y, int16_t& screenY);
+  // The column test, for a pixel of a row that passed the row test.
+  bool passesColumnTest(int16_t x, int16_t& screenX);
+  // What the pixels of a row work on, held apart from the members while a
+  // row renders, so that no store can be taken to change them.
+  struct RowState {
+    int width;
+    std::array<int16_t*, kChannels> next;           // ErrorRows entries 0..W-1
+    std::array<const int16_t*, kChannels> current;  // entries W..2W-1
+    std::array<int, kChannels> carries;
+    uint8_t* indexRow;
+  };
+  RowState rowState();
+  void keepCarries(const RowState& state);
+  // Dithers and matches one pixel at `column` of the current row, keeps
+  // the index in IndexRow and returns it.
+  template <Dither kDither>
+  uint8_t ditherPixel(RowState& state, int column, uint8_t red, uint8_t green, uint8_t blue);
+  uint8_t ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue);
+  template <Dither kDither>
+  void renderRowAs(int16_t y, const uint8_t* pixels);
+  // Draws the row's `count` screen pixels from `firstX` on, a column
+  // further by `step` each, and loads each index's DAC register right
+  // after its first pixel.
+  void drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int16_t count);
+  void loadDacOnFirstUse(uint8_t k);
 
   const SharedTables& tables_;
   Display& display_;
   const int16_t W;
   const int16_t H;
-  const int16_t screenWidth;
-  const int16_t screenHeight;
   const bool fullSizeIndexRow_;
+  const ScreenReduction columns_;
+  const ScreenReduction rows_;
 
   // Per channel: entries 0..W-1 collect the next row's terms, W..2W-1 hold
   // the current row's (W + x for column x).
@@ -105,10 +145,16 @@ class Renderer {
   int16_t rowFloor = -1;
   int16_t plottedColumn = kNoColumn;
   Random random_;
-
-  // The match depends only on the 6-bit target: entry + 1 per target once
-  // it has been searched, 0 before.
-  std::vector<uint16_t> matchMemo_;
+  PaletteMatch match_;
+  // Each entry as the error is measured against it: its GifColorMap
+  // colour, and whether DitherMode 1 passes nothing on from it.
+  struct Shown {
+    std::array<int16_t, kChannels> color;
+    bool lone;
+  };
+  std::array<Shown, kPaletteEntries> shown_{};
+  // The indices a row draws on the screen, in the order it draws them.
+  std::array<uint8_t, kMaxRenderColumns> screenRow_{};
 };
 
 }  // namespace verix

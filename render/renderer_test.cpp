@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "display/display.h"
 #include "pc/machine.h"
+#include "render/nearest_entry_reference.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 
@@ -337,47 +339,7 @@ TEST(RendererTest, FirstCallLoadsTheDacOfTheEntryNearestBlack) {
   EXPECT_EQ(screenAt(rig.machine->screenshot(), 0, 0), (Rgb{4, 8, 12}));
 }
 
-// Reference for the match: the full search, lowest index among the nearest.
-int nearestByFullSearch(const ColorTable& palette, int size, int red6, int green6, int blue6) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int k = 0; k < size; ++k) {
-    const int d =
-        std::abs(palette.red[k] - red6) + std::abs(palette.green[k] - green6) + std::abs(palette.blue[k] - blue6);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = k;
-    }
-  }
-  return best;
-}
-
-TEST(RendererTest, TiesGoToTheLowerIndex) {
-  ColorTable palette;
-  const std::array<std::array<int16_t, 3>, 6> entries = {
-      {{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {30, 30, 30}, {0, 0, 0}, {21, 19, 20}}};
-  for (size_t k = 0; k < entries.size(); ++k) {
-    palette.red[k] = entries[k][0];
-    palette.green[k] = entries[k][1];
-    palette.blue[k] = entries[k][2];
-  }
-  struct Case {
-    std::array<int16_t, 3> target;
-    int expected;
-  };
-  const Case cases[] = {
-      {{15, 15, 15}, 0},  // 15 from entries 0 and 1
-      {{25, 25, 25}, 1},  // 15 from entries 1 and 2
-      {{30, 30, 30}, 2},  // exact twice: the first
-      {{0, 0, 0}, 4},     // exact after nearer misses
-      {{20, 20, 20}, 1},  // exact before a near twin
-      {{21, 20, 20}, 1},  // 1 from entries 1 and 5
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.target[0]) + ", " + std::to_string(c.target[1]) + ", " + std::to_string(c.target[2]));
-    EXPECT_EQ(nearestPaletteEntry(palette, 6, c.target[0], c.target[1], c.target[2]), c.expected);
-  }
-}
+using testing::nearestByFullSearch;
 
 TEST(RendererTest, RememberedMatchesAgreeWithTheFullSearch) {
   // Mode 0 passes nothing on, so from row 1 every pixel is matched by its
@@ -514,6 +476,16 @@ TEST(RendererTest, DroppedRowSwallowsTheTermsLeftForIt) {
     for (int16_t i = 0; i < kWidth; ++i) EXPECT_EQ(renderer.errorTerm(c, kWidth + i), 0) << c << ", " << i;
 }
 
+// 64 entries, four levels a channel, for DitherMode `mode`.
+void gridPalette(RenderRig& rig, int16_t mode) {
+  rig.tables.DitherMode = mode;
+  rig.tables.paletteSize = 64;
+  for (int k = 0; k < 64; ++k) {
+    rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
+                 static_cast<int16_t>((k >> 4) * 21));
+  }
+}
+
 // A photograph-like picture: smooth gradients with a little noise.
 Rgb photoPixel(int x, int y) {
   const uint32_t noise = (static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u) % 23;
@@ -529,19 +501,12 @@ TEST(RendererTest, FullSizeRowIsThePictureAsALargeScreenShowsIt) {
   const Case cases[] = {{640, 400}, {500, 300}};  // ratios 2 and 1.5625 by 1.5
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on 320x200");
-    auto setUp = [](RenderRig& rig) {
-      rig.tables.DitherMode = 2;
-      rig.tables.paletteSize = 64;
-      for (int k = 0; k < 64; ++k)
-        rig.setEntry(k, static_cast<int16_t>((k & 3) * 21), static_cast<int16_t>((k >> 2 & 3) * 21),
-                     static_cast<int16_t>((k >> 4) * 21));
-    };
     RenderRig large(c.width, c.height);
     ASSERT_GE(large.display.geometry().screenWidth, c.width);
     ASSERT_GE(large.display.geometry().screenHeight, c.height);
     RenderRig small(320, 200);
-    setUp(large);
-    setUp(small);
+    gridPalette(large, 2);
+    gridPalette(small, 2);
     Renderer onLarge(large.tables, large.display, c.width, c.height, false);
     Renderer onSmall(small.tables, small.display, c.width, c.height, true);
     onLarge.renderPixel(0, 0, 0, 0, 0);
@@ -550,6 +515,89 @@ TEST(RendererTest, FullSizeRowIsThePictureAsALargeScreenShowsIt) {
       renderRow(onLarge, c.width, y, photoPixel);
       renderRow(onSmall, c.width, y, photoPixel);
       ASSERT_EQ(indexRow(onSmall, c.width), indexRow(onLarge, c.width)) << "row " << y;
+    }
+  }
+}
+
+// The row as the file stores it: blue, green, red for each column.
+std::vector<uint8_t> fileRow(int16_t width, int16_t y, const PictureFn& picture) {
+  std::vector<uint8_t> bytes;
+  for (int x = 0; x < width; ++x) {
+    const Rgb c = picture(x, y);
+    bytes.insert(bytes.end(), {c.blue, c.green, c.red});
+  }
+  return bytes;
+}
+
+// Every error term and the carries.
+std::vector<int16_t> diffusionState(const Renderer& renderer, int16_t width) {
+  std::vector<int16_t> state;
+  for (int channel = 0; channel < kChannels; ++channel) {
+    for (int16_t i = 0; i < 2 * width; ++i) state.push_back(renderer.errorTerm(channel, i));
+    state.push_back(renderer.carry(channel));
+  }
+  return state;
+}
+
+TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
+  struct Case {
+    const char* name;
+    int16_t width, height;
+    pc::CardConfig card;
+    int16_t screenWidth, screenHeight;  // the mode entered for a picture of that size
+  };
+  pc::CardConfig smallBanks;
+  smallBanks.vesaGranularityKb = 4;
+  const pc::CardConfig vga{.name = "vga", .memoryKb = 256};
+  const Case cases[] = {
+      {"fits, banks of 64 KB", 220, 210, {}, 640, 400},
+      {"fits, banks of 4 KB", 220, 210, smallBanks, 640, 400},
+      {"fits, four planes", 220, 210, vga, 360, 480},
+      {"wider than the screen", 400, 60, vga, 320, 200},
+      {"taller than the screen", 40, 450, vga, 320, 200},
+      {"larger both ways", 340, 230, vga, 320, 200},
+      {"larger both ways, four planes", 370, 490, vga, 360, 480},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> picture;
+    for (int16_t y = 0; y < c.height; ++y) picture.push_back(fileRow(c.width, y, photoPixel));
+    for (int16_t mode : {0, 1, 2, 3, 7}) {
+      for (bool fullSize : {false, true}) {
+        // Only a reduced picture has pixels that the screen does not show.
+        if (fullSize && c.width <= c.screenWidth && c.height <= c.screenHeight) continue;
+        SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + (fullSize ? ", full size" : ""));
+        // The mode of a picture no larger than the screen.
+        const auto modeWidth = std::min(c.width, c.screenWidth);
+        const auto modeHeight = std::min(c.height, c.screenHeight);
+        auto setUp = [&](RenderRig& rig) {
+          ASSERT_EQ(rig.display.geometry().screenWidth, c.screenWidth);
+          ASSERT_EQ(rig.display.geometry().screenHeight, c.screenHeight);
+          gridPalette(rig, mode);
+          for (int k = 0; k < 64; ++k) rig.tables.OrphanFlags[k] = k % 3 == 0 ? 1 : 0;
+        };
+        RenderRig byPixel(modeWidth, modeHeight, c.card);
+        RenderRig byRow(modeWidth, modeHeight, c.card);
+        setUp(byPixel);
+        setUp(byRow);
+        Renderer pixels(byPixel.tables, byPixel.display, c.width, c.height, fullSize);
+        Renderer rows(byRow.tables, byRow.display, c.width, c.height, fullSize);
+        pixels.renderPixel(0, 0, 0, 0, 0);
+        rows.renderPixel(0, 0, 0, 0, 0);
+        for (int16_t y = 0; y < c.height; ++y) {
+          const uint8_t* row = picture[y].data();
+          for (int i = 0; i < c.width; ++i) {
+            const auto x = static_cast<int16_t>(y % 2 == 0 ? i : c.width - 1 - i);
+            pixels.renderPixel(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+          }
+          rows.renderRow(y, row);
+          ASSERT_EQ(indexRow(rows, c.width), indexRow(pixels, c.width)) << "row " << y;
+        }
+        // What a row leaves for the next shows in that row's indices; the
+        // last row's, here.
+        EXPECT_EQ(diffusionState(rows, c.width), diffusionState(pixels, c.width));
+        EXPECT_EQ(byRow.machine->screenshot().rgb, byPixel.machine->screenshot().rgb);
+        EXPECT_EQ(byRow.display.currentBank(), byPixel.display.currentBank());
+      }
     }
   }
 }

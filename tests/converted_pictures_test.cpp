@@ -10,38 +10,25 @@
 // and copy the new hashes from the failure messages.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/synthetic_pictures.h"
+#include "tests/output_hash.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
 namespace verix {
 namespace {
 
+using testing::fnv1a;
+using testing::hex;
 using testing::runProgram;
 
 const std::string kVerix = VERIX_BINARY;
 const std::filesystem::path kCorpus = VERIX_CORPUS_DIR;
-
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-  constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325;
-  constexpr uint64_t kPrime = 0x100000001b3;
-  uint64_t hash = kOffsetBasis;
-  for (uint8_t byte : bytes) hash = (hash ^ byte) * kPrime;
-  return hash;
-}
-
-std::string hex(uint64_t value) {
-  char text[19];
-  std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
-  return text;
-}
 
 struct Conversion {
   const char* picture;

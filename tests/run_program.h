@@ -40,6 +40,8 @@ struct Streams {
   bool terminalOutput = false;
   // Standard error to this file, when named; else where the test's goes.
   std::string standardError;
+  // The folder the program starts in, when named; else this one.
+  std::string workingDirectory;
   // Keep DISPLAY and WAYLAND_DISPLAY. Without, nobody would look at a window
   // the run opened, so none is named.
   bool display = false;
@@ -73,6 +75,7 @@ class RunningProgram {
       dup2(streams.terminalOutput ? terminal_->fd() : out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
+      if (!streams.workingDirectory.empty() && chdir(streams.workingDirectory.c_str()) != 0) _exit(127);
       if (!streams.standardError.empty()) {
         int error = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (error >= 0) dup2(error, STDERR_FILENO);

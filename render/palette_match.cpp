@@ -1,0 +1,82 @@
+#include "render/palette_match.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+
+namespace verix {
+
+namespace {
+constexpr int16_t kMaxLevel = 63;
+
+// Distance and index in one number, so that the smallest is the nearest
+// entry and, among equals, the lowest index. Distances reach 3 x 63.
+constexpr int kIndexBits = 8;
+constexpr uint16_t key(int distance, int index) { return static_cast<uint16_t>(distance << kIndexBits | index); }
+static_assert((3 * kMaxLevel << kIndexBits | (kPaletteEntries - 1)) <= UINT16_MAX);
+
+int16_t distance1(int16_t a, int16_t b) { return static_cast<int16_t>(a > b ? a - b : b - a); }
+}  // namespace
+
+PaletteMatch::PaletteMatch(const ColorTable& palette, int16_t paletteSize)
+    : palette_(palette), size_(std::clamp<int>(paletteSize, 0, kPaletteEntries)) {
+  for (int k = 0; k < size_; ++k) {
+    assert(palette.red[k] >= 0 && palette.red[k] <= kMaxLevel && palette.green[k] >= 0 &&
+           palette.green[k] <= kMaxLevel && palette.blue[k] >= 0 && palette.blue[k] <= kMaxLevel &&
+           "6-bit palette entries");
+  }
+}
+
+// An entry that is nearest to some target of the cube lies no farther from
+// that target than the entry whose farthest corner is nearest, so it is no
+// farther from the cube than that corner. Entries beyond it cannot win,
+// nor tie, for any target of the cube.
+void PaletteMatch::searchCube(int cube) {
+  searched_[cube] = 1;
+  constexpr int kAxisMask = kLevels / kCubeSide - 1;
+  const auto red0 = static_cast<int16_t>((cube >> (2 * kCubeAxisBits)) << kCubeShift);
+  const auto green0 = static_cast<int16_t>((cube >> kCubeAxisBits & kAxisMask) << kCubeShift);
+  const auto blue0 = static_cast<int16_t>((cube & kAxisMask) << kCubeShift);
+  if (size_ == 0) return;
+
+  // Per entry, how far the cube's nearest and farthest targets lie.
+  const int16_t far = kCubeSide - 1;
+  std::array<int16_t, kPaletteEntries> nearestToCube;
+  int16_t bound = INT16_MAX;
+  for (int k = 0; k < size_; ++k) {
+    const int16_t r = palette_.red[k], g = palette_.green[k], b = palette_.blue[k];
+    const auto nearR = std::max<int16_t>({0, static_cast<int16_t>(red0 - r), static_cast<int16_t>(r - red0 - far)});
+    const auto nearG = std::max<int16_t>({0, static_cast<int16_t>(green0 - g), static_cast<int16_t>(g - green0 - far)});
+    const auto nearB = std::max<int16_t>({0, static_cast<int16_t>(blue0 - b), static_cast<int16_t>(b - blue0 - far)});
+    const auto farR = std::max<int16_t>(static_cast<int16_t>(r - red0), static_cast<int16_t>(red0 + far - r));
+    const auto farG = std::max<int16_t>(static_cast<int16_t>(g - green0), static_cast<int16_t>(green0 + far - g));
+    const auto farB = std::max<int16_t>(static_cast<int16_t>(b - blue0), static_cast<int16_t>(blue0 + far - b));
+    nearestToCube[k] = static_cast<int16_t>(nearR + nearG + nearB);
+    bound = std::min(bound, static_cast<int16_t>(farR + farG + farB));
+  }
+
+  // The targets of the cube, red slowest.
+  std::array<int16_t, kCubeTargets> targetRed, targetGreen, targetBlue;
+  std::array<uint16_t, kCubeTargets> best;
+  for (int i = 0; i < kCubeTargets; ++i) {
+    targetRed[i] = static_cast<int16_t>(red0 + (i >> (2 * kCubeShift)));
+    targetGreen[i] = static_cast<int16_t>(green0 + (i >> kCubeShift & kCubeMask));
+    targetBlue[i] = static_cast<int16_t>(blue0 + (i & kCubeMask));
+    best[i] = UINT16_MAX;
+  }
+  // The candidates in index order, each against all targets at once.
+  for (int k = 0; k < size_; ++k) {
+    if (nearestToCube[k] > bound) continue;
+    const int16_t r = palette_.red[k], g = palette_.green[k], b = palette_.blue[k];
+    for (int i = 0; i < kCubeTargets; ++i) {
+      const auto d =
+          static_cast<int16_t>(distance1(r, targetRed[i]) + distance1(g, targetGreen[i]) + distance1(b, targetBlue[i]));
+      best[i] = std::min(best[i], key(d, k));
+    }
+  }
+  uint8_t* memo = &memo_[cube * kCubeTargets];
+  for (int i = 0; i < kCubeTargets; ++i) memo[i] = static_cast<uint8_t>(best[i]);
+}
+
+}  // namespace verix
