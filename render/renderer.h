@@ -129,7 +129,7 @@ class Renderer {
   const SharedTables& tables_;
   Display& display_;
   const int16_t W;
-  const int16_t H;
+  [[maybe_unused]] const int16_t H;  // read only by the checks of a debug build
   const bool fullSizeIndexRow_;
   const ScreenReduction columns_;
   const ScreenReduction rows_;
