@@ -11,17 +11,17 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
                          int16_t bitsPerPixel, const ColorTable& colorTable, IndexRowSource source) {
   assert(imageWidth >= 0 && imageHeight >= 0 && "no negative sizes");
   assert(bitsPerPixel >= 1 && bitsPerPixel <= 8 && "at most 256 colours");
-  rowSource = &source;
-  width = imageWidth;
-  height = imageHeight;
-  pixelsLeft = int32_t{width} * int32_t{height};
-  row = 0;
+  rowSource_ = &source;
+  width_ = imageWidth;
+  height_ = imageHeight;
+  pixelsLeft = int32_t{width_} * int32_t{height_};
+  row_ = 0;
   encoder_.emptyBitAccumulator();
 
   leadCount_ = 0;
   for (const char* c = kGifSignature; *c != '\0'; ++c) emitByte(static_cast<uint8_t>(*c));
-  emitWord(width);
-  emitWord(height);
+  emitWord(width_);
+  emitWord(height_);
   const int sizeBits = bitsPerPixel - 1;
   emitByte(static_cast<uint8_t>(kGlobalColorTableFlag | sizeBits << kColorResolutionShift | sizeBits));
   emitByte(background);
@@ -36,8 +36,8 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
   emitByte(kImageSeparator);
   emitWord(0);  // left
   emitWord(0);  // top
-  emitWord(width);
-  emitWord(height);
+  emitWord(width_);
+  emitWord(height_);
   emitByte(kNotInterlaced);
   const int16_t minimumCodeSize = std::max(bitsPerPixel, kMinimumCodeSizeFloor);
   emitByte(static_cast<uint8_t>(minimumCodeSize));
@@ -47,7 +47,7 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
 
   const uint8_t ending[] = {kBlockTerminator, kTrailer};
   sink(ending);
-  rowSource = nullptr;
+  rowSource_ = nullptr;
 }
 
 void GifWriter::emitByte(uint8_t value) {
@@ -63,8 +63,8 @@ void GifWriter::emitWord(int16_t value) {
 
 std::span<const uint8_t> GifWriter::nextRow() {
   if (pixelsLeft == 0) return {};
-  pixelsLeft -= width;
-  return {(*rowSource)(row++), static_cast<size_t>(width)};
+  pixelsLeft -= width_;
+  return {(*rowSource_)(row_++), static_cast<size_t>(width_)};
 }
 
 void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,

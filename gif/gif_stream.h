@@ -70,11 +70,11 @@ class GifWriter {
   std::span<const uint8_t> nextRow();
 
   // Set for one file by gifWrite.
-  const IndexRowSource* rowSource = nullptr;
-  int16_t width = 0;
-  int16_t height = 0;
+  const IndexRowSource* rowSource_ = nullptr;
+  int16_t width_ = 0;
+  int16_t height_ = 0;
   int32_t pixelsLeft = 0;
-  int16_t row = 0;
+  int16_t row_ = 0;
 
   // The bytes before the image data, written in one piece: signature,
   // screen descriptor, colour table, image descriptor, minimum code size.
