@@ -64,17 +64,22 @@ int Run::terminate(const Termination& ending) {
   return ending.status;
 }
 
-void Run::runSequence(const std::vector<std::string>& arguments) {
+bool Run::answerInfoRequest(const std::vector<std::string>& arguments) {
   switch (infoRequest(arguments)) {
     case InfoRequest::kUsage:
       services_.print("%s", kUsageText);
-      return;
+      return true;
     case InfoRequest::kTitle:
       services_.print("%.*s", static_cast<int>(titleLine().size()), titleLine().data());
-      return;
+      return true;
     case InfoRequest::kNone:
       break;
   }
+  return false;
+}
+
+void Run::runSequence(const std::vector<std::string>& arguments) {
+  if (answerInfoRequest(arguments)) return;
   const CommandLine line = readCommandLine(arguments, services_);
   if (arguments.empty()) {
     services_.print("%s", kUsageText);

@@ -35,6 +35,9 @@ class Run {
   // The run from the command line to the summary, in order; a fatal error
   // or a key abort leaves it through the termination exception.
   void runSequence(const std::vector<std::string>& arguments);
+  // Prints the usage screen or the title line when the first argument asks
+  // for one instead of a run; false when it does not.
+  bool answerInfoRequest(const std::vector<std::string>& arguments);
   // The input and, with -o, the output, which is never the input itself;
   // each announced once it is open.
   void openFiles(const CommandLine& line);
