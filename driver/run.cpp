@@ -35,7 +35,7 @@ class RendererFeed : public RowRenderer {
 };
 }  // namespace
 
-Run::Run(pc::DosMachine& machine) : services_(machine), display_(machine, services_) {}
+Run::Run(pc::DosMachine& machine, int threads) : services_(machine), display_(machine, services_), threads_(threads) {}
 
 int Run::execute(const std::vector<std::string>& arguments) {
   try {
@@ -143,7 +143,8 @@ void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
                        .sourceHeight = input.sourceHeight(),
                        .rowBuffer = input.rowBuffer(),
                        .PresenceMap = PresenceMap,
-                       .WorkingMap = WorkingMap});
+                       .WorkingMap = WorkingMap,
+                       .threads = threads_});
   quantizer.buildAdaptivePalette();
 }
 

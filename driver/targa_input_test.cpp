@@ -564,5 +564,54 @@ TEST_F(TargaInputTest, CensusRowsComeInFileOrderFromTheFirstRowAgainAfterARewind
   }
 }
 
+TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
+  // 3 x 4 pictures of distinct colours, each kind once whole and once with
+  // its last stored byte missing.
+  auto pixel = [](int x, int y) { return Rgb{uint8_t(40 * y + x), uint8_t(7 + y), uint8_t(90 - x)}; };
+  auto declared = [&](uint8_t imageType) {
+    TargaLayout layout;
+    layout.imageType = imageType;
+    layout.pixelDepth = kDepth32;
+    layout.width = 3;
+    layout.height = 4;
+    layout.imageId = {'i', 'd'};
+    std::vector<uint8_t> stored;
+    for (int y = 3; y >= 0; --y) {
+      for (int x = 0; x < 3; ++x)
+        stored.insert(stored.end(), {pixel(x, y).blue, pixel(x, y).green, pixel(x, y).red, 0});
+    }
+    std::vector<uint8_t> file = targaPrologue(layout);
+    const std::vector<uint8_t> body = (imageType & kRleType) ? packRle(stored, 4) : stored;
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  } kinds[] = {
+      {"plain", testing::targaFile(3, 4, pixel)},
+      {"32-bit with an ID", declared(kTrueColor)},
+      {"RLE", declared(kTrueColor + kRleType)},
+  };
+  for (const Case& kind : kinds) {
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (whole ? ", whole" : ", cut short"));
+      std::vector<uint8_t> file = kind.file;
+      if (!whole) file.pop_back();
+      TargaInput& input = start(file);
+      ASSERT_EQ(input.prepareRowsAnyOrder(), whole);
+      if (!whole) continue;
+      std::vector<std::vector<Rgb>> inFileOrder;
+      for (int k = 0; k < 4; ++k) inFileOrder.push_back(nextStoredRow());
+      RowSource::Scratch scratch;
+      std::vector<uint8_t> row(9, 0xEE);
+      for (int32_t k : {3, 0, 2, 1}) {
+        input.readRowAt(k, row.data(), scratch);
+        EXPECT_EQ(rgbRow(row.data()), inFileOrder[k]) << "stored row " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace verix
