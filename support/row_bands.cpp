@@ -69,7 +69,7 @@ bool RowBands::waitForRow(int32_t k) {
       if (band.failure) std::rethrow_exception(band.failure);
       return false;
     }
-    band.progress.wait(progress, std::memory_order_acquire);
+    awaitChange(band.progress, progress);
   }
 }
 

@@ -20,6 +20,20 @@
 
 namespace verix {
 
+// Returns once `value` no longer holds `old`. A row takes microseconds, so
+// the wait spins a while before it sleeps: most waits end without a system
+// call on either side.
+inline void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
+  constexpr int kSpins = 1 << 14;
+  for (int i = 0; i < kSpins; ++i) {
+    if (value.load(std::memory_order_acquire) != old) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  value.wait(old, std::memory_order_acquire);
+}
+
 // More threads than this gain nothing on one file's rows.
 constexpr int kMaxWorkerThreads = 4;
 // Smaller pictures are over before a thread has started.
