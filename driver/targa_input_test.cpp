@@ -613,5 +613,50 @@ TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
   }
 }
 
+TEST_F(TargaInputTest, CensusInBandsEndsAtTheSameRowAsInOneThread) {
+  // 512 x 512, enough for bands, of grey rows and one colour of its own at
+  // the end; then the same with one more colour in stored row 300 (pass 2
+  // meets it there), or without the colour at the end (pass 2 finds a
+  // record without pixels when it is through).
+  auto picture = [](int newColorRow, bool lastColor) {
+    return testing::targaFile(512, 512, [=](int x, int y) {
+      const int fileRow = 511 - y;
+      if (fileRow == newColorRow && x == 7) return Rgb{200, 10, 10};
+      if (lastColor && fileRow == 511 && x == 3) return Rgb{10, 200, 10};
+      const auto level = static_cast<uint8_t>(4 * (fileRow % 64));
+      return Rgb{level, level, level};
+    });
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> second;
+  } cases[] = {{"a colour new in row 300", picture(300, true)}, {"a colour gone", picture(-1, false)}};
+  for (const Case& c : cases) {
+    std::string outputs[2];
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      TargaInput& input = start(picture(-1, true));
+      SharedTables tables;
+      Block PresenceMap = checkedAlloc(kColorMapBytes);
+      Block WorkingMap = checkedAlloc(kColorMapBytes);
+      Quantizer quantizer({.services = *services_,
+                           .tables = tables,
+                           .rows = input,
+                           .sourceWidth = input.sourceWidth(),
+                           .sourceHeight = input.sourceHeight(),
+                           .rowBuffer = input.rowBuffer(),
+                           .PresenceMap = PresenceMap,
+                           .WorkingMap = WorkingMap,
+                           .threads = threads});
+      quantizer.census().colorSensingPass();
+      quantizer.census().buildCountArray();
+      testing::writeFile(dir_.file("in.tga"), c.second);
+      EXPECT_EQ(fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); }), "Cant find color!");
+      outputs[threads == 1 ? 0 : 1] = output();
+    }
+    EXPECT_EQ(outputs[1], outputs[0]) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace verix
