@@ -25,9 +25,9 @@ TEST(RowBandsTest, EveryRowIsWorkedOnceInItsBandAndWaitedForInOrder) {
   constexpr int kBands = 4;
   std::vector<int> bandOf(kRows, -1);
   std::vector<int32_t> lastInBand(kBands, -1);
-  bool inOrder = true;
+  std::vector<int> outOfOrder(kBands, 0);  // each band writes its own
   RowBands bands(kRows, kBands, [&](int b, int32_t k) {
-    inOrder = inOrder && k == (lastInBand[b] < 0 ? k : lastInBand[b] + 1);
+    if (lastInBand[b] >= 0 && k != lastInBand[b] + 1) outOfOrder[b] = 1;
     lastInBand[b] = k;
     bandOf[k] = b;
     return true;
@@ -37,7 +37,7 @@ TEST(RowBandsTest, EveryRowIsWorkedOnceInItsBandAndWaitedForInOrder) {
     EXPECT_GE(bandOf[k], 0) << "row " << k << " is done once waited for";
   }
   bands.join();
-  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(outOfOrder, std::vector<int>(kBands, 0));
   for (int b = 0; b < kBands; ++b) {
     for (int32_t k = bands.first(b); k < bands.first(b + 1); ++k) EXPECT_EQ(bandOf[k], b);
   }
