@@ -77,6 +77,29 @@ class TargaInputTest : public ::testing::Test {
     return pixels;
   }
 
+  // Runs census pass 1 and the count array over `first`, puts `second` in
+  // its place and runs pass 2; the fatal message it ends with, or "".
+  std::string censusOverChangedFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                                    int threads = 1) {
+    TargaInput& input = start(first);
+    SharedTables tables;
+    Block PresenceMap = checkedAlloc(kColorMapBytes);
+    Block WorkingMap = checkedAlloc(kColorMapBytes);
+    Quantizer quantizer({.services = *services_,
+                         .tables = tables,
+                         .rows = input,
+                         .sourceWidth = input.sourceWidth(),
+                         .sourceHeight = input.sourceHeight(),
+                         .rowBuffer = input.rowBuffer(),
+                         .PresenceMap = PresenceMap,
+                         .WorkingMap = WorkingMap,
+                         .threads = threads});
+    quantizer.census().colorSensingPass();
+    quantizer.census().buildCountArray();
+    testing::writeFile(dir_.file("in.tga"), second);
+    return fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); });
+  }
+
   TempDir dir_;
   std::unique_ptr<pc::Machine> machine_ = pc::Machine::forTest();
   std::unique_ptr<Services> services_ = std::make_unique<Services>(*machine_);
@@ -522,22 +545,7 @@ TEST_F(TargaInputTest, ADeclaredFileThatChangesBetweenTheCensusPassesEndsTheRun)
   };
   for (uint8_t imageType : {uint8_t{kGrey + kRleType}, uint8_t{kTrueColor}}) {
     SCOPED_TRACE(imageType);
-    TargaInput& input = start(file(imageType, 10));
-    SharedTables tables;
-    Block PresenceMap = checkedAlloc(kColorMapBytes);
-    Block WorkingMap = checkedAlloc(kColorMapBytes);
-    Quantizer quantizer({.services = *services_,
-                         .tables = tables,
-                         .rows = input,
-                         .sourceWidth = input.sourceWidth(),
-                         .sourceHeight = input.sourceHeight(),
-                         .rowBuffer = input.rowBuffer(),
-                         .PresenceMap = PresenceMap,
-                         .WorkingMap = WorkingMap});
-    quantizer.census().colorSensingPass();
-    quantizer.census().buildCountArray();
-    testing::writeFile(dir_.file("in.tga"), file(imageType, 200));
-    EXPECT_EQ(fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); }), "Cant find color!");
+    EXPECT_EQ(censusOverChangedFile(file(imageType, 10), file(imageType, 200)), "Cant find color!");
   }
 }
 
@@ -635,23 +643,7 @@ TEST_F(TargaInputTest, CensusInBandsEndsAtTheSameRowAsInOneThread) {
     std::string outputs[2];
     for (int threads : {1, 4}) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-      TargaInput& input = start(picture(-1, true));
-      SharedTables tables;
-      Block PresenceMap = checkedAlloc(kColorMapBytes);
-      Block WorkingMap = checkedAlloc(kColorMapBytes);
-      Quantizer quantizer({.services = *services_,
-                           .tables = tables,
-                           .rows = input,
-                           .sourceWidth = input.sourceWidth(),
-                           .sourceHeight = input.sourceHeight(),
-                           .rowBuffer = input.rowBuffer(),
-                           .PresenceMap = PresenceMap,
-                           .WorkingMap = WorkingMap,
-                           .threads = threads});
-      quantizer.census().colorSensingPass();
-      quantizer.census().buildCountArray();
-      testing::writeFile(dir_.file("in.tga"), c.second);
-      EXPECT_EQ(fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); }), "Cant find color!");
+      EXPECT_EQ(censusOverChangedFile(picture(-1, true), c.second, threads), "Cant find color!");
       outputs[threads == 1 ? 0 : 1] = output();
     }
     EXPECT_EQ(outputs[1], outputs[0]) << c.name;
