@@ -99,7 +99,9 @@ RleRowIndex::RleRowIndex(int handle, int32_t streamOffset, int32_t width, int32_
     }
   }
   // A run still going past the last row keeps its pixel after the offset.
-  const int64_t end = stream.position() + (!ended && run && left > 0 ? pixelBytes : 0);
+  const bool runGoesOn = !ended && run && left > 0;
+  const int64_t end = stream.position() + (runGoesOn ? pixelBytes : 0);
+  complete_ = !ended && static_cast<int32_t>(starts_.size()) == rows && (!runGoesOn || stream.skip(pixelBytes));
   endOffset_ = static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
 }
 

@@ -37,6 +37,8 @@ class RleRowIndex {
   // row in which the stream ends, those up to the end of the file.
   // REQUIRES: reaches(k).
   int32_t spanBytes(int32_t k) const;
+  // Whether the stream holds every pixel of every row.
+  bool complete() const { return complete_; }
   // The most stream bytes any row's pixels can take: each pixel a packet.
   int32_t maxSpanBytes() const { return width_ * (1 + pixelBytes_); }
 
@@ -45,6 +47,7 @@ class RleRowIndex {
   int pixelBytes_;
   std::vector<RleRowStart> starts_;
   int32_t endOffset_ = 0;  // just past the last stream byte the walk used
+  bool complete_ = false;
 };
 
 // Expands one row's packets: `span` holds the stream bytes from

@@ -10,6 +10,7 @@
 #include "driver/targa_input.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
+#include "gif/threaded_gif_writer.h"
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "render/renderer.h"
@@ -35,7 +36,7 @@ class RendererFeed : public RowRenderer {
 };
 }  // namespace
 
-Run::Run(pc::DosMachine& machine) : services_(machine), display_(machine, services_) {}
+Run::Run(pc::DosMachine& machine, int threads) : services_(machine), display_(machine, services_), threads_(threads) {}
 
 int Run::execute(const std::vector<std::string>& arguments) {
   try {
@@ -148,7 +149,8 @@ void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
                        .sourceHeight = input.sourceHeight(),
                        .rowBuffer = input.rowBuffer(),
                        .PresenceMap = PresenceMap,
-                       .WorkingMap = WorkingMap});
+                       .WorkingMap = WorkingMap,
+                       .threads = threads_});
   quantizer.buildAdaptivePalette();
 }
 
@@ -158,14 +160,31 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     scaling.displayImage(feed);
     return;
   }
-  // Each row is rendered, and drawn, when the writer asks for it.
   GifFileSink sink(outputHandle_.get(), *outputName);
-  gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, scaling.targetWidth(),
-           scaling.targetHeight(), kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
-           [&](int16_t y) {
-             scaling.renderOutputRow(y, feed);
-             return renderer.IndexRow();
-           });
+  const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
+  if (bandsFor(width, height, threads_) > 1) {
+    // The writer compresses row y - 1 on its thread while row y is
+    // dithered here; the bytes of the rows above still reach the file
+    // before row y is drawn and the keyboard polled.
+    ThreadedGifWriter writer(width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
+    auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
+    for (int16_t y = 0; y < height; ++y) {
+      renderer.ditherRow(y, scaling.outputRowPixels(y));
+      writer.awaitRequest(y, toFile);
+      writer.handRow(renderer.IndexRow());
+      renderer.drawDitheredRow();
+      services_.pollKeyAbort();
+    }
+    writer.finish(toFile);
+  } else {
+    // Each row is rendered, and drawn, when the writer asks for it.
+    gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, scaling.targetWidth(),
+             scaling.targetHeight(), kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
+             [&](int16_t y) {
+               scaling.renderOutputRow(y, feed);
+               return renderer.IndexRow();
+             });
+  }
   sink.finish();
   outputHandle_.close();
 }

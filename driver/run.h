@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "pc/dos_machine.h"
 #include "support/files.h"
+#include "support/row_bands.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
 #include "support/termination.h"
@@ -23,7 +24,9 @@ class TargaInput;
 
 class Run {
  public:
-  explicit Run(pc::DosMachine& machine);
+  // `threads`: how many threads the passes over the picture may use; the
+  // output is the same for any number.
+  explicit Run(pc::DosMachine& machine, int threads = defaultWorkerThreads());
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -55,6 +58,7 @@ class Run {
   Services services_;
   Display display_;
   SharedTables tables_;
+  int threads_;
   // Whatever is still open when the run ends is closed with it, the output
   // first.
   FileHandle inputHandle_;

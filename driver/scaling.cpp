@@ -38,16 +38,18 @@ void Scaling::buildScalingTables() {
 }
 
 void Scaling::renderOutputRow(int16_t y, RowRenderer& renderer) {
+  renderer.renderRow(y, outputRowPixels(y));
+  services_.pollKeyAbort();
+}
+
+const uint8_t* Scaling::outputRowPixels(int16_t y) {
   input_.fetchSourceRow(SourceRowTable[y]);
   const uint8_t* row = input_.rowBuffer().data();
-  if (!columnsUnscaled_) {
-    for (int16_t x = 0; x < targetWidth_; ++x) {
-      std::copy_n(row + SourceColumnTable[x], kBytesPerPixel, &outputRow_[kBytesPerPixel * x]);
-    }
-    row = outputRow_.data();
+  if (columnsUnscaled_) return row;
+  for (int16_t x = 0; x < targetWidth_; ++x) {
+    std::copy_n(row + SourceColumnTable[x], kBytesPerPixel, &outputRow_[kBytesPerPixel * x]);
   }
-  renderer.renderRow(y, row);
-  services_.pollKeyAbort();
+  return outputRow_.data();
 }
 
 void Scaling::displayImage(RowRenderer& renderer) {

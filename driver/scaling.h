@@ -36,6 +36,9 @@ class Scaling {
   // Hands output row y to the renderer, then ends the run if a key is
   // waiting.
   void renderOutputRow(int16_t y, RowRenderer& renderer);
+  // The pixels renderOutputRow hands the renderer for row y, without the
+  // rendering and the key poll; valid until the next call.
+  const uint8_t* outputRowPixels(int16_t y);
   // Every output row, from the top.
   void displayImage(RowRenderer& renderer);
 

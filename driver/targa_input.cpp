@@ -84,48 +84,63 @@ void TargaInput::allocateRowBuffer() {
 void TargaInput::fetchSourceRow(int16_t r) {
   if (r == lastSourceRow_) return;
   const int32_t fileRow = (imageDescriptor_ & kTopRowFirst) ? r : sourceHeight_ - 1 - r;
-  readStoredRow(fileRow, rowBuffer_.data());
+  indexRleRows();
+  readStoredRow(fileRow, rowBuffer_.data(), scratch_);
   lastSourceRow_ = r;
   ++rowsRead_;
 }
 
 void TargaInput::readNextRow(uint8_t* row) {
-  readStoredRow(nextStoredRow_++, row);
+  indexRleRows();
+  readStoredRow(nextStoredRow_++, row, scratch_);
   if (row == rowBuffer_.data()) lastSourceRow_ = -1;
 }
 
-void TargaInput::readStoredRow(int32_t fileRow, uint8_t* row) {
-  if (readsAsDeclared()) return readDeclaredRow(fileRow, row);
-  const int32_t rowBytes = int32_t{sourceWidth_} * kBytesPerPixel;
-  seekTo(inputHandle_, kPixelOffset + fileRow * rowBytes);
-  (void)readBytes(inputHandle_, row, rowBytes);
+void TargaInput::indexRleRows() {
+  if (!readsAsDeclared() || !header_.rle() || rleIndex_) return;
+  rleIndex_.emplace(inputHandle_, header_.pixelDataOffset(), sourceWidth_, sourceHeight_, decoder_->storedBytes());
 }
 
-void TargaInput::readDeclaredRow(int32_t fileRow, uint8_t* row) {
+bool TargaInput::prepareRowsAnyOrder() {
+  const int32_t height = sourceHeight_;
+  if (!readsAsDeclared())
+    return fileSize(inputHandle_) >= kPixelOffset + int64_t{height} * sourceWidth_ * kBytesPerPixel;
+  if (header_.rle()) {
+    indexRleRows();
+    return rleIndex_->complete();
+  }
+  const int64_t storedRowBytes = int64_t{sourceWidth_} * decoder_->storedBytes();
+  const int64_t end = header_.pixelDataOffset() + height * storedRowBytes;
+  return end <= std::numeric_limits<int32_t>::max() && fileSize(inputHandle_) >= end;
+}
+
+void TargaInput::readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const {
+  if (readsAsDeclared()) return readDeclaredRow(fileRow, row, scratch);
+  const int32_t rowBytes = int32_t{sourceWidth_} * kBytesPerPixel;
+  (void)readBytesAt(inputHandle_, row, rowBytes, kPixelOffset + fileRow * rowBytes);
+}
+
+void TargaInput::readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const {
   if (fileRow < 0 || fileRow >= sourceHeight_) return;
   const int32_t width = sourceWidth_;
   const int pixelBytes = decoder_->storedBytes();
   const int32_t storedRowBytes = width * pixelBytes;
-  storedPixels_.resize(static_cast<size_t>(storedRowBytes));
+  scratch.stored.resize(static_cast<size_t>(storedRowBytes));
   int32_t count = 0;
   if (header_.rle()) {
-    if (!rleIndex_) {
-      rleIndex_.emplace(inputHandle_, header_.pixelDataOffset(), width, sourceHeight_, pixelBytes);
-      packetBytes_.resize(static_cast<size_t>(rleIndex_->maxSpanBytes()));
-    }
     if (!rleIndex_->reaches(fileRow)) return;
+    scratch.packets.resize(static_cast<size_t>(rleIndex_->maxSpanBytes()));
     const RleRowStart& start = rleIndex_->start(fileRow);
-    seekTo(inputHandle_, start.offset);
-    const int32_t got = std::max(0, readBytes(inputHandle_, packetBytes_.data(), rleIndex_->spanBytes(fileRow)));
-    count =
-        expandRleRow(start, {packetBytes_.data(), static_cast<size_t>(got)}, width, pixelBytes, storedPixels_.data());
+    const int32_t got =
+        std::max(0, readBytesAt(inputHandle_, scratch.packets.data(), rleIndex_->spanBytes(fileRow), start.offset));
+    count = expandRleRow(start, {scratch.packets.data(), static_cast<size_t>(got)}, width, pixelBytes,
+                         scratch.stored.data());
   } else {
     const int64_t offset = header_.pixelDataOffset() + int64_t{fileRow} * storedRowBytes;
     if (offset > std::numeric_limits<int32_t>::max()) return;
-    seekTo(inputHandle_, static_cast<int32_t>(offset));
-    count = std::max(0, readBytes(inputHandle_, storedPixels_.data(), storedRowBytes)) / pixelBytes;
+    count = std::max(0, readBytesAt(inputHandle_, scratch.stored.data(), storedRowBytes, offset)) / pixelBytes;
   }
-  decoder_->decode(storedPixels_.data(), count, row, width, header_.rightToLeft());
+  decoder_->decode(scratch.stored.data(), count, row, width, header_.rightToLeft());
 }
 
 }  // namespace verix

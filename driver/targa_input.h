@@ -50,6 +50,8 @@ class TargaInput : public RowSource {
   // REQUIRES: readTargaHeader; `row` holds sourceWidth x 3 bytes.
   void readNextRow(uint8_t* row) override;
   void rewindRows() override { nextStoredRow_ = 0; }
+  bool prepareRowsAnyOrder() override;
+  void readRowAt(int32_t k, uint8_t* row, Scratch& scratch) const override { readStoredRow(k, row, scratch); }
 
   int inputHandle() const { return inputHandle_; }
   TargaKind kind() const { return kind_; }
@@ -65,10 +67,13 @@ class TargaInput : public RowSource {
   bool readsAsDeclared() const { return kind_ == TargaKind::Declared; }
   // The pixel decoder and colour map of a declared file.
   void prepareDeclaredPixels();
+  // The RLE row index, built at the first row read.
+  void indexRleRows();
   // Stored row `fileRow` into `row`; what the file cannot supply keeps
-  // what `row` held.
-  void readStoredRow(int32_t fileRow, uint8_t* row);
-  void readDeclaredRow(int32_t fileRow, uint8_t* row);
+  // what `row` held. Positioned reads only: safe on several threads, each
+  // with its own `scratch`. REQUIRES: indexRleRows for an RLE file.
+  void readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
+  void readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
 
   Services& services_;
   int inputHandle_;
@@ -87,8 +92,7 @@ class TargaInput : public RowSource {
   ColorLookup colorMap_;
   std::optional<PixelDecoder> decoder_;
   std::optional<RleRowIndex> rleIndex_;  // built at the first row read
-  std::vector<uint8_t> storedPixels_;    // one row as stored, unpacked
-  std::vector<uint8_t> packetBytes_;     // one row's RLE packets
+  Scratch scratch_;                      // the reads of this thread
 };
 
 }  // namespace verix

@@ -77,6 +77,29 @@ class TargaInputTest : public ::testing::Test {
     return pixels;
   }
 
+  // Runs census pass 1 and the count array over `first`, puts `second` in
+  // its place and runs pass 2; the fatal message it ends with, or "".
+  std::string censusOverChangedFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
+                                    int threads = 1) {
+    TargaInput& input = start(first);
+    SharedTables tables;
+    Block PresenceMap = checkedAlloc(kColorMapBytes);
+    Block WorkingMap = checkedAlloc(kColorMapBytes);
+    Quantizer quantizer({.services = *services_,
+                         .tables = tables,
+                         .rows = input,
+                         .sourceWidth = input.sourceWidth(),
+                         .sourceHeight = input.sourceHeight(),
+                         .rowBuffer = input.rowBuffer(),
+                         .PresenceMap = PresenceMap,
+                         .WorkingMap = WorkingMap,
+                         .threads = threads});
+    quantizer.census().colorSensingPass();
+    quantizer.census().buildCountArray();
+    testing::writeFile(dir_.file("in.tga"), second);
+    return fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); });
+  }
+
   TempDir dir_;
   std::unique_ptr<pc::Machine> machine_ = pc::Machine::forTest();
   std::unique_ptr<Services> services_ = std::make_unique<Services>(*machine_);
@@ -522,22 +545,7 @@ TEST_F(TargaInputTest, ADeclaredFileThatChangesBetweenTheCensusPassesEndsTheRun)
   };
   for (uint8_t imageType : {uint8_t{kGrey + kRleType}, uint8_t{kTrueColor}}) {
     SCOPED_TRACE(imageType);
-    TargaInput& input = start(file(imageType, 10));
-    SharedTables tables;
-    Block PresenceMap = checkedAlloc(kColorMapBytes);
-    Block WorkingMap = checkedAlloc(kColorMapBytes);
-    Quantizer quantizer({.services = *services_,
-                         .tables = tables,
-                         .rows = input,
-                         .sourceWidth = input.sourceWidth(),
-                         .sourceHeight = input.sourceHeight(),
-                         .rowBuffer = input.rowBuffer(),
-                         .PresenceMap = PresenceMap,
-                         .WorkingMap = WorkingMap});
-    quantizer.census().colorSensingPass();
-    quantizer.census().buildCountArray();
-    testing::writeFile(dir_.file("in.tga"), file(imageType, 200));
-    EXPECT_EQ(fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); }), "Cant find color!");
+    EXPECT_EQ(censusOverChangedFile(file(imageType, 10), file(imageType, 200)), "Cant find color!");
   }
 }
 
@@ -561,6 +569,84 @@ TEST_F(TargaInputTest, CensusRowsComeInFileOrderFromTheFirstRowAgainAfterARewind
     // Bytes 0-3 come from picture row 0; bytes 4-5 are still row 1's.
     EXPECT_EQ(row, (std::vector<uint8_t>{31, 21, 11, 32, 24, 14}));
     input.rewindRows();
+  }
+}
+
+TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
+  // 3 x 4 pictures of distinct colours, each kind once whole and once with
+  // its last stored byte missing.
+  auto pixel = [](int x, int y) { return Rgb{uint8_t(40 * y + x), uint8_t(7 + y), uint8_t(90 - x)}; };
+  auto declared = [&](uint8_t imageType) {
+    TargaLayout layout;
+    layout.imageType = imageType;
+    layout.pixelDepth = kDepth32;
+    layout.width = 3;
+    layout.height = 4;
+    layout.imageId = {'i', 'd'};
+    std::vector<uint8_t> stored;
+    for (int y = 3; y >= 0; --y) {
+      for (int x = 0; x < 3; ++x)
+        stored.insert(stored.end(), {pixel(x, y).blue, pixel(x, y).green, pixel(x, y).red, 0});
+    }
+    std::vector<uint8_t> file = targaPrologue(layout);
+    const std::vector<uint8_t> body = (imageType & kRleType) ? packRle(stored, 4) : stored;
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  } kinds[] = {
+      {"plain", testing::targaFile(3, 4, pixel)},
+      {"32-bit with an ID", declared(kTrueColor)},
+      {"RLE", declared(kTrueColor + kRleType)},
+  };
+  for (const Case& kind : kinds) {
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (whole ? ", whole" : ", cut short"));
+      std::vector<uint8_t> file = kind.file;
+      if (!whole) file.pop_back();
+      TargaInput& input = start(file);
+      ASSERT_EQ(input.prepareRowsAnyOrder(), whole);
+      if (!whole) continue;
+      std::vector<std::vector<Rgb>> inFileOrder;
+      for (int k = 0; k < 4; ++k) inFileOrder.push_back(nextStoredRow());
+      RowSource::Scratch scratch;
+      std::vector<uint8_t> row(9, 0xEE);
+      for (int32_t k : {3, 0, 2, 1}) {
+        input.readRowAt(k, row.data(), scratch);
+        EXPECT_EQ(rgbRow(row.data()), inFileOrder[k]) << "stored row " << k;
+      }
+    }
+  }
+}
+
+TEST_F(TargaInputTest, CensusInBandsEndsAtTheSameRowAsInOneThread) {
+  // 512 x 512, enough for bands, of grey rows and one colour of its own at
+  // the end; then the same with one more colour in stored row 300 (pass 2
+  // meets it there), or without the colour at the end (pass 2 finds a
+  // record without pixels when it is through).
+  auto picture = [](int newColorRow, bool lastColor) {
+    return testing::targaFile(512, 512, [=](int x, int y) {
+      const int fileRow = 511 - y;
+      if (fileRow == newColorRow && x == 7) return Rgb{200, 10, 10};
+      if (lastColor && fileRow == 511 && x == 3) return Rgb{10, 200, 10};
+      const auto level = static_cast<uint8_t>(4 * (fileRow % 64));
+      return Rgb{level, level, level};
+    });
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> second;
+  } cases[] = {{"a colour new in row 300", picture(300, true)}, {"a colour gone", picture(-1, false)}};
+  for (const Case& c : cases) {
+    std::string outputs[2];
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      EXPECT_EQ(censusOverChangedFile(picture(-1, true), c.second, threads), "Cant find color!");
+      outputs[threads == 1 ? 0 : 1] = output();
+    }
+    EXPECT_EQ(outputs[1], outputs[0]) << c.name;
   }
 }
 

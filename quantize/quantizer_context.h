@@ -28,6 +28,8 @@ struct QuantizerContext {
   // The run's zero-filled maps of 32768 bytes (color_map.h).
   Block& PresenceMap;
   Block& WorkingMap;
+  // Threads the census passes may count rows on (row_bands.h).
+  int threads = 1;
 
   // distinctColors x 7 bytes once the census has built it (color_count.h).
   Block CountArray{};

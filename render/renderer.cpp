@@ -195,6 +195,7 @@ template <Renderer::Dither kDither>
 void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
   int16_t screenY = y;
   const bool rowDrawn = passesRowTest(y, screenY);
+  pending_ = {};
   if (!rowDrawn && !fullSizeIndexRow_) return;
 
   const bool oddRow = (y & 1) != 0;
@@ -219,14 +220,24 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
     screenRow_[drawnCount++] = k;
   }
   keepCarries(state);
-  drawScreenRow(screenY, firstScreenX, step, drawnCount);
+  pending_ = {screenY, firstScreenX, step, drawnCount};
 }
 
 void Renderer::renderRow(int16_t y, const uint8_t* pixels) {
+  ditherRow(y, pixels);
+  drawDitheredRow();
+}
+
+void Renderer::ditherRow(int16_t y, const uint8_t* pixels) {
   assert(y >= 0 && y < H && "a row of the picture");
   startRow();
   if (y != lastShiftRow) shiftErrorRows(y);
   withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels); });
+}
+
+void Renderer::drawDitheredRow() {
+  drawScreenRow(pending_.screenY, pending_.firstX, pending_.step, pending_.count);
+  pending_ = {};
 }
 
 // Pixel by pixel the order is writeScreenPixel, then the DAC register if

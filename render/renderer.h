@@ -73,6 +73,12 @@ class Renderer {
   // `pixels` holds the row's targetWidth pixels, column 0 first, three
   // bytes each as the TARGA file stores them: blue, green, red.
   void renderRow(int16_t y, const uint8_t* pixels);
+  // renderRow in two steps: ditherRow fills IndexRow and touches neither
+  // the screen nor the DAC; drawDitheredRow then draws what it left.
+  // REQUIRES: each ditherRow is followed by its drawDitheredRow before the
+  // next row.
+  void ditherRow(int16_t y, const uint8_t* pixels);
+  void drawDitheredRow();
 
   // targetWidth indices; null before the first call.
   const uint8_t* IndexRow() const { return indexRow_.data(); }
@@ -153,8 +159,17 @@ class Renderer {
     bool lone;
   };
   std::array<Shown, kPaletteEntries> shown_{};
-  // The indices a row draws on the screen, in the order it draws them.
+  // The indices a row draws on the screen, in the order it draws them,
+  // and where they go: `count` pixels from column firstX of screenY, a
+  // column further by `step` each.
   std::array<uint8_t, kMaxRenderColumns> screenRow_{};
+  struct ScreenSpan {
+    int16_t screenY = 0;
+    int16_t firstX = 0;
+    int16_t step = 1;
+    int16_t count = 0;
+  };
+  ScreenSpan pending_{};
 };
 
 }  // namespace verix

@@ -68,6 +68,24 @@ int32_t readBytes(int handle, void* buffer, int32_t count) {
   return total;
 }
 
+int32_t readBytesAt(int handle, void* buffer, int32_t count, int64_t offset) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  int32_t total = 0;
+  while (total < count) {
+    ssize_t got =
+        ::pread(handle, bytes + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+
+int64_t fileSize(int handle) {
+  struct stat info {};
+  return fstat(handle, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
 bool BufferedOutput::flush() {
   size_t done = 0;
   while (!failed_ && done < buffer_.size()) {

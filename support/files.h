@@ -55,6 +55,11 @@ bool isSameFile(int handle, const char* path);
 void seekTo(int handle, int32_t offset);
 // Reads up to `count` bytes; returns the number read (short at the end).
 int32_t readBytes(int handle, void* buffer, int32_t count);
+// The same from `offset`, leaving the file position alone, so that several
+// threads can read one file at once.
+int32_t readBytesAt(int handle, void* buffer, int32_t count, int64_t offset);
+// The length of the file open on `handle`; -1 when it cannot be told.
+int64_t fileSize(int handle);
 
 // The byte sink's buffer: bytes are collected and written in large pieces.
 // A write has not happened until flush() succeeded.

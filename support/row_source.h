@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace verix {
 
@@ -18,6 +19,19 @@ class RowSource {
   virtual void readNextRow(uint8_t* row) = 0;
   // The next readNextRow gives the first stored row again.
   virtual void rewindRows() = 0;
+
+  // Working room of one reader of readRowAt.
+  struct Scratch {
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> packets;
+  };
+  // Whether readRowAt may serve the rows: every stored row is whole in the
+  // file, so no row keeps bytes of the one read before it and the rows can
+  // be read in any order. Called before any readRowAt, on one thread.
+  virtual bool prepareRowsAnyOrder() { return false; }
+  // Fills `row` with stored row k. Several threads may call it at once,
+  // each with a scratch of its own. REQUIRES: prepareRowsAnyOrder() was true.
+  virtual void readRowAt(int32_t /*k*/, uint8_t* /*row*/, Scratch& /*scratch*/) const {}
 };
 
 }  // namespace verix

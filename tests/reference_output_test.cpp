@@ -4,7 +4,11 @@
 // middle of the drawing leaves behind. However the program is made faster,
 // these stay as they are.
 //
-// The hashes were made once, by the build of commit c8af169. When a change
+// Every run is made twice, in one thread and in four, which must not
+// change a byte; the pictures of 256 K pixels and more use the threads.
+//
+// The hashes were made once, by the build of commit c8af169; those of the
+// rows over noise.tga by the build of commit 8262177, in one thread. When a change
 // is meant to alter the output, check that it does what it should, then run
 //   verix_tests --gtest_filter='ReferenceOutputTest.*'
 // and copy the new hashes of each row from its failure message.
@@ -70,13 +74,25 @@ class ReferenceOutputTest : public ::testing::Test {
     // (row 31 of 496 is screen row 29 of 480, not 30).
     testing::writeFile(dir_.file("large.tga"),
                        testing::targaFile(644, 496, [](int x, int y) { return bench::photoPixel(x, y, 644, 496); }));
+    // Noise, large enough to be read in bands on threads of their own.
+    testing::writeFile(dir_.file("noise.tga"), testing::targaFile(620, 440, bench::noisePixel));
     // Flat colours, stored bottom row first.
     testing::writeFile(dir_.file("blocks.tga"), testing::targaFile(500, 500, bench::fewColorPixel, 0x0018));
   }
 
-  // Runs every row, each in a folder of its own so that the names in its
-  // text are the same on every machine, and compares the three hashes.
+  // Runs every row in one thread and in several, each run in a folder of
+  // its own so that the names in its text are the same on every machine,
+  // and compares the three hashes.
   void expectReference(const std::vector<ReferenceRun>& runs) {
+    for (const char* threads : {"--threads=1", "--threads=4"}) {
+      SCOPED_TRACE(threads);
+      std::vector<ReferenceRun> withThreads = runs;
+      for (ReferenceRun& run : withThreads) run.machine += std::string(" ") + threads;
+      expectRuns(withThreads);
+    }
+  }
+
+  void expectRuns(const std::vector<ReferenceRun>& runs) {
     std::vector<std::unique_ptr<testing::RunningProgram>> started(runs.size());
     auto folder = [&](size_t i) { return dir_.file("run" + std::to_string(i)); };
     auto start = [&](size_t i) {
@@ -178,6 +194,12 @@ TEST_F(ReferenceOutputTest, EveryModeOnEveryCardGivesTheSameBytes) {
       {kVga, "../photo.tga -x333 -d5 -oout.gif", 0x3611ef8a842d932c, 0xb7fe4e00feb60f27, 0xa7dcfc7863306384},
       {kVga, "../photo.tga -x333 -d6 -oout.gif", 0x192ad63042850f00, 0xeed1d83d90ec6604, 0x5d2c1bb609a5157a},
       {kVga, "../photo.tga -x333 -d7 -oout.gif", 0x07da5e6a2599e32f, 0x9632eca351d6e536, 0xc189ea3c6dda21fb},
+      // Colours of every kind, counted in bands.
+      {kVesa, "../noise.tga -d0 -oout.gif", 0x184ff6c640142f7b, 0x87afcab458294fbb, 0x0d5958d47e13ce73},
+      {kVesa, "../noise.tga -d1 -oout.gif", 0x799b0b57a1607c85, 0xd92cb63f81743ff2, 0x1eea3c67cd931cf0},
+      {kVesa, "../noise.tga -d2 -oout.gif", 0x973bf4ec243784e3, 0xe70e73769e8859c6, 0x3fa9297d7b20a045},
+      {kVesa, "../noise.tga -d4 -oout.gif", 0xc8e6d3f24d7a0c4c, 0x947ec9baeb8e50f6, 0x0e70dfef9688f288},
+      {kTseng, "../noise.tga -d2", kNoFile, 0xe70e73769e8859c6, 0x39ef2eae5f9bd1ed},
       // Twelve colours: most targets are a palette entry exactly.
       {kTseng, "../blocks.tga -d0 -oout.gif", 0x7035c6028550f81d, 0x5ce60d3d9f6ba23d, 0x8a688fd266c9dc76},
       {kTseng, "../blocks.tga -d1 -oout.gif", 0x7035c6028550f81d, 0x5ce60d3d9f6ba23d, 0x759ae8d25b9d55bb},
@@ -200,6 +222,20 @@ TEST_F(ReferenceOutputTest, KeyPressInTheDrawingLeavesTheSameFile) {
        0x046dddbddfc659ba},
       {kVga + " --key-at=150", "../photo.tga -d6 -oout.gif", 0x3612c586b3437827, 0xaf2d4eae381a0085,
        0x4416c0456c4be194},
+  });
+}
+
+TEST_F(ReferenceOutputTest, KeyPressInAPassReadInBandsLeavesTheSameTextAndFile) {
+  // noise.tga's census polls 440 times a pass: 3 and 439 fall in pass 1,
+  // 700 in pass 2; 1000 and 1250 in the drawing.
+  expectReference({
+      {kVesa + " --key-at=3", "../noise.tga -d2 -oout.gif", kNoFile, kNoFile, 0x4acb42f9cfe682d9},
+      {kVesa + " --key-at=439", "../noise.tga -d2 -oout.gif", kNoFile, kNoFile, 0xfab217b2127ab110},
+      {kVesa + " --key-at=700", "../noise.tga -d2 -oout.gif", kNoFile, kNoFile, 0x47b2d692d4fea176},
+      {kVesa + " --key-at=1000", "../noise.tga -d2 -oout.gif", 0x05c6f0a74038e0fc, 0x520b5aaf30390a80,
+       0xa87774a8f085637c},
+      {kVesa + " --key-at=1250", "../noise.tga -d2 -oout.gif", 0x49a5ccab6f109c51, 0x60af164ba0dd34bb,
+       0xa87774a8f085637c},
   });
 }
 

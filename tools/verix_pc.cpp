@@ -22,13 +22,15 @@ struct Options {
   bool memoryGiven = false;
   std::optional<std::string> screenshotFile;
   std::optional<long> keyAtPoll;
+  int threads = verix::defaultWorkerThreads();
   std::vector<std::string> verixArguments;
 };
 
 void printHelp() {
   std::printf(
       "usage: verix-pc [--card=NAME] [--memory=KB] [--vesa-modes=100,101,...] [--vesa-granularity=KB]\n"
-      "                [--screenshot=FILE] [--key-at=N] [--] VERIX-ARGUMENTS...\n"
+      "                [--screenshot=FILE] [--key-at=N] [--threads=N]\n"
+      "                [--] VERIX-ARGUMENTS...\n"
       "\n"
       "Runs VERIX on an emulated PC and ends with VERIX's own output and exit status.\n"
       "\n"
@@ -42,6 +44,8 @@ void printHelp() {
       "                          mode, as a binary PPM; nothing if it never entered one\n"
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
       "                          the final key wait is answered at once either way\n"
+      "  --threads=N             threads for the passes over large pictures, 1 to 64\n"
+      "                          (default: the cores, at most 4); the output is the same\n"
       "\n"
       "Cards:");
   for (const std::string& name : pc::cardNames()) std::printf(" %s", name.c_str());
@@ -104,6 +108,10 @@ Options parseOptions(int argc, char** argv) {
       long poll = parseNumber(value, 10, name);
       if (poll < 0) refuse("--key-at takes 0 or more");
       options.keyAtPoll = poll;
+    } else if (name == "--threads") {
+      long threads = parseNumber(value, 10, name);
+      if (threads < 1 || threads > 64) refuse("--threads takes 1 to 64");
+      options.threads = static_cast<int>(threads);
     } else {
       refuse("unknown option " + name);
     }
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
     refuse("card '" + options.card.name + "' cannot have " + std::to_string(options.card.memoryKb) + " KB");
   }
   machine->keepLastGraphicsScreen(options.screenshotFile.has_value());
-  int status = verix::Run(*machine).execute(options.verixArguments);
+  int status = verix::Run(*machine, options.threads).execute(options.verixArguments);
   machine->console().flush();
   const pc::Screenshot& screen = machine->lastGraphicsScreen();
   if (options.screenshotFile && screen.width > 0 && !writePpm(*options.screenshotFile, screen)) {
