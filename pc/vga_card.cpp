@@ -346,7 +346,7 @@ void VgaCard::loadDefaultPalette() {
 }
 
 void VgaCard::clearMemory(bool text) {
-  std::fill(memory_.begin(), memory_.end(), 0);
+  std::fill(memory_.begin(), memory_.end(), uint8_t{0});  // a byte value: one memset, even instrumented
   if (!text) return;
   // A cleared text screen is blanks in light grey on black, in all 32 KB of
   // the text window.
