@@ -153,22 +153,22 @@ std::vector<Seed> targaReaderSeeds(std::span<const Seed> moreFiles) {
 
 std::vector<Seed> wholeRunSeeds(std::span<const Seed> moreFiles) {
   static_assert(kRunSetupBytes == 2);
-  constexpr uint8_t kOutputToFile = 1 << 5;
+  constexpr uint8_t kOutputToFile = 1 << 6;
   std::vector<Seed> seeds;
   std::vector<Seed> files = targaFiles();
   files.insert(files.end(), moreFiles.begin(), moreFiles.end());
   // Each file in another mode, scale and card, with a GIF to check.
   int n = 0;
   for (const Seed& file : files) {
-    const auto arguments = static_cast<uint8_t>((n % 8) | (n / 8 % 4) << 3 | kOutputToFile);
+    const auto arguments = static_cast<uint8_t>((n % 8) | (n / 8 % 8) << 3 | kOutputToFile);
     seeds.push_back({file.name, withPrefix({arguments, static_cast<uint8_t>(n % 16)}, file.bytes)});
     ++n;
   }
   // The other outputs, and keys, on the plain file.
   const std::vector<uint8_t> plain = plainFile(kSeedWidth, kSeedHeight, kTopRowFirstBit);
   seeds.push_back({"no-output", withPrefix({2, 0}, plain)});
-  seeds.push_back({"device-full", withPrefix({2 | 2 << 5, 0}, plain)});
-  seeds.push_back({"output-is-input", withPrefix({2 | 3 << 5, 0}, plain)});
+  seeds.push_back({"device-full", withPrefix({2 | 2 << 6, 0}, plain)});
+  seeds.push_back({"output-is-input", withPrefix({2 | 3 << 6, 0}, plain)});
   seeds.push_back({"key-at-poll-0", withPrefix({2 | kOutputToFile, 1 << 4}, plain)});
   seeds.push_back({"key-at-poll-7", withPrefix({4 | kOutputToFile, 4 << 4}, plain)});
   return seeds;

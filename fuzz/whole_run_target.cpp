@@ -16,7 +16,11 @@ namespace verix::fuzz {
 
 namespace {
 
-constexpr int kScales[] = {0, 1, 13, 64};
+// -x values: none, small ones, those that need each larger mode, one past
+// the screen of every card, and one the command line refuses.
+constexpr int kScales[] = {0, 1, 13, 64, 321, 801, 1500, -5};
+// Output pixels at most; an input that asks for more is passed over.
+constexpr int32_t kMaxOutputPixels = 1 << 16;
 enum class Output { None, OtherBytes, DeviceFull, TheInput };
 constexpr char kBanner[] = "\nAbnormal program termination:\n";
 constexpr char kCreated[] = " * Created GIF file ";
@@ -35,8 +39,8 @@ struct Setup {
 Setup setupOf(uint8_t arguments, uint8_t machine) {
   Setup setup;
   setup.DitherMode = arguments & 7;
-  setup.scale = kScales[arguments >> 3 & 3];
-  setup.output = static_cast<Output>(arguments >> 5 & 3);
+  setup.scale = kScales[arguments >> 3 & 7];
+  setup.output = static_cast<Output>(arguments >> 6 & 3);
   const auto& cards = pc::cardNames();
   setup.card = cards[(machine & 0x0F) % cards.size()];
   if (const int key = machine >> 4) setup.keyAtPoll = (1L << (key - 1)) - 1;
@@ -59,6 +63,20 @@ void capSide(std::vector<uint8_t>& file, size_t offset) {
   if (offset + 1 < file.size()) file[offset + 1] = 0;
 }
 
+struct Size {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The size of the output picture, as the run works it out from the header
+// and -x, for a header whose sides are positive.
+Size outputSize(const std::vector<uint8_t>& file, int scale) {
+  const int32_t sourceWidth = wordAt(file, kWidthOffset);
+  const int32_t sourceHeight = wordAt(file, kHeightOffset);
+  if (scale == 0) return {sourceWidth, sourceHeight};
+  return {scale, std::max(1, scale * sourceHeight / sourceWidth)};
+}
+
 bool beginsWith(const std::vector<uint8_t>& bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
@@ -69,12 +87,9 @@ std::optional<std::string> checkCreatedGif(const std::vector<uint8_t>& gif, cons
                                            const std::string& printed) {
   const DecodedGif decoded = decodeGif(gif);
   if (!decoded.error.empty()) return "giflib refuses the GIF: " + decoded.error;
-  const int32_t sourceWidth = wordAt(file, kWidthOffset);
-  const int32_t sourceHeight = wordAt(file, kHeightOffset);
-  const int32_t width = scale != 0 ? scale : sourceWidth;
-  const int32_t height = scale != 0 ? std::max(1, scale * sourceHeight / sourceWidth) : sourceHeight;
-  if (decoded.imageCount != 1 || decoded.imageWidth != width || decoded.imageHeight != height) {
-    return "the GIF is not one image of " + std::to_string(width) + "x" + std::to_string(height);
+  const Size size = outputSize(file, scale);
+  if (decoded.imageCount != 1 || decoded.imageWidth != size.width || decoded.imageHeight != size.height) {
+    return "the GIF is not one image of " + std::to_string(size.width) + "x" + std::to_string(size.height);
   }
   const size_t reduced = printed.rfind(kReduced);
   if (reduced == std::string::npos) return "no colour count in the summary";
@@ -93,6 +108,10 @@ std::optional<std::string> wholeRunFault(std::span<const uint8_t> input) {
   std::vector<uint8_t> file(input.begin() + kRunSetupBytes, input.end());
   capSide(file, kWidthOffset);
   capSide(file, kHeightOffset);
+  if (wordAt(file, kWidthOffset) > 0 && wordAt(file, kHeightOffset) > 0 && setup.scale > 0) {
+    const Size size = outputSize(file, setup.scale);
+    if (size.width * size.height > kMaxOutputPixels) return std::nullopt;
+  }
   static MemoryFile targa;
   static MemoryFile output;
   targa.fill(file);
