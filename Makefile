@@ -7,6 +7,8 @@
 #   make install    builds and installs verix, verix-pc and their manual pages
 #                   under PREFIX (default /usr/local), below DESTDIR if given
 #   make uninstall  removes exactly the files that install put in place
+#   make fuzz       builds the fuzz targets with clang and runs each for
+#                   FUZZ_SECONDS (default 60), failing on any finding
 # xvfb and xauth give the window tests a desktop where there is none:
 #   xvfb-run -a -s "-screen 0 1280x1024x24" make test
 BUILD ?= build
@@ -14,10 +16,15 @@ PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
             libx11-dev man-db groff-base mandoc xvfb xauth
 BENCH_PACKAGES := hyperfine imagemagick graphicsmagick python3-pil time
+# The fuzz targets need clang, its fuzzer runtime, and llvm-symbolizer for
+# readable reports.
+FUZZ_PACKAGES := clang libclang-rt-dev llvm
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CORPUS ?= ../shared/corpus
 BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
 
-.PHONY: all deps bench-deps build run test bench install uninstall clean
+.PHONY: all deps bench-deps fuzz-deps build run test bench install uninstall fuzz clean
 
 all: build
 
@@ -43,6 +50,9 @@ deps:
 
 bench-deps:
 	$(call install-missing,$(BENCH_PACKAGES))
+
+fuzz-deps:
+	$(call install-missing,$(PACKAGES) $(FUZZ_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -76,8 +86,15 @@ uninstall:
 	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; rm -f -- "$$file" || exit 1; fi; \
 	done < "$$manifest"
 
+# Assertions stay on in the fuzzing build (no NDEBUG).
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DVERIX_FUZZ=ON -DVERIX_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) --target targa_reader_fuzzer whole_run_fuzzer gif_writer_fuzzer write-fuzz-seeds
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(CORPUS)
+
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(FUZZ_BUILD)
 
 # VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
 #   make web        builds the page

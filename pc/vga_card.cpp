@@ -347,7 +347,7 @@ void VgaCard::loadDefaultPalette() {
 }
 
 void VgaCard::clearMemory(bool text) {
-  std::fill(memory_.begin(), memory_.end(), 0);
+  std::fill(memory_.begin(), memory_.end(), uint8_t{0});  // a byte value: one memset, even instrumented
   if (text) blankTextWindow();
 }
 
