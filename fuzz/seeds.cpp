@@ -161,7 +161,7 @@ std::vector<Seed> wholeRunSeeds(std::span<const Seed> moreFiles) {
   int n = 0;
   for (const Seed& file : files) {
     const auto arguments = static_cast<uint8_t>((n % 8) | (n / 8 % 8) << 3 | kOutputToFile);
-    seeds.push_back({file.name, withPrefix({arguments, static_cast<uint8_t>(n % 16)}, file.bytes)});
+    seeds.push_back({file.name, withPrefix({arguments, static_cast<uint8_t>(n % 32)}, file.bytes)});
     ++n;
   }
   // The other outputs, and keys, on the plain file.
@@ -169,8 +169,8 @@ std::vector<Seed> wholeRunSeeds(std::span<const Seed> moreFiles) {
   seeds.push_back({"no-output", withPrefix({2, 0}, plain)});
   seeds.push_back({"device-full", withPrefix({2 | 2 << 6, 0}, plain)});
   seeds.push_back({"output-is-input", withPrefix({2 | 3 << 6, 0}, plain)});
-  seeds.push_back({"key-at-poll-0", withPrefix({2 | kOutputToFile, 1 << 4}, plain)});
-  seeds.push_back({"key-at-poll-7", withPrefix({4 | kOutputToFile, 4 << 4}, plain)});
+  seeds.push_back({"key-at-poll-0", withPrefix({2 | kOutputToFile, 1 << 5}, plain)});
+  seeds.push_back({"key-at-poll-3", withPrefix({4 | kOutputToFile, 2 << 5}, plain)});
   return seeds;
 }
 

@@ -42,8 +42,8 @@ Setup setupOf(uint8_t arguments, uint8_t machine) {
   setup.scale = kScales[arguments >> 3 & 7];
   setup.output = static_cast<Output>(arguments >> 6 & 3);
   const auto& cards = pc::cardNames();
-  setup.card = cards[(machine & 0x0F) % cards.size()];
-  if (const int key = machine >> 4) setup.keyAtPoll = (1L << (key - 1)) - 1;
+  setup.card = cards[(machine & 0x1F) % cards.size()];
+  if (const int key = machine >> 5) setup.keyAtPoll = (1L << 2 * (key - 1)) - 1;
   return setup;
 }
 

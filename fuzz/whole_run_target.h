@@ -16,9 +16,9 @@ namespace verix::fuzz {
 //            bits 3-5  no -x, -x1, -x13, -x64, -x321, -x801, -x1500, -x-5
 //            bits 6-7  no -o; -o to a file that holds other bytes; -o/dev/full;
 //                      -o naming the input
-//   byte 1   bits 0-3  the card, in the order of pc::cardNames(), with its
-//                      usual memory
-//            bits 4-7  0 no key; n a key at keyboard poll 2^(n-1) - 1
+//   byte 1   bits 0-4  the card: this modulo the number of pc::cardNames(),
+//                      with its usual memory
+//            bits 5-7  0 no key; n a key at keyboard poll 4^(n-1) - 1
 //   then     the TARGA file; a width or height above 64 is brought down
 //            to 1..64, and an input whose output picture would have more
 //            than 65536 pixels is passed over, so that one input takes
