@@ -2,8 +2,8 @@
 # Runs every fuzz target for SECONDS, all at the same time, one process
 # each, and fails on any finding. BUILD is a build folder configured with
 # VERIX_FUZZ=ON; CORPUSDIR, when given and present, adds its TARGA files cut
-# short to the seeds. Each target's growing corpus, log and findings stay in
-# BUILD/fuzz/work/ for the next run.
+# short to the seeds. Each target keeps its growing corpus, log and findings
+# in the work folder under the build's fuzz folder, for the next run.
 #
 #   usage: fuzz/run_fuzzers.sh BUILD SECONDS [CORPUSDIR]
 set -euo pipefail
