@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #include "support/targa_format.h"
@@ -40,6 +42,14 @@ Renderer::Renderer(const SharedTables& tables, Display& display, int16_t targetW
     shown_[k] = {{tables.GifColorMap.red[k], tables.GifColorMap.green[k], tables.GifColorMap.blue[k]},
                  tables.DitherMode == 1 && tables.OrphanFlags[k] == 1};
   }
+  for (int16_t x = 0; x < W; ++x) sameColumn_[x] = x;
+  screenColumns_ = W;
+  if (columns_.reduces()) {
+    // Screen positions grow with the column, by at most one at a time.
+    screenColumns_ = static_cast<int16_t>(columns_.screenPosition(static_cast<int16_t>(W - 1)) + 1);
+    for (int16_t x = W - 1; x >= 0; --x) firstOnScreenColumn_[columns_.screenPosition(x)] = x;
+    for (int16_t x = 0; x < W; ++x) lastOnScreenColumn_[columns_.screenPosition(x)] = x;
+  }
 }
 
 template <class Work>
@@ -64,7 +74,9 @@ void Renderer::startRow() {
   // The first call of the run.
   indexRow_ = checkedAlloc(W);
   for (int i = 0; i < 2 * W; ++i) {
-    for (auto& row : ErrorRows) row[i] = static_cast<int16_t>(random_.nextRandom() * kSeedValues / kRandomRange - 1);
+    for (int c = 0; c < kChannels; ++c) {
+      ErrorRows[i][c] = static_cast<int16_t>(random_.nextRandom() * kSeedValues / kRandomRange - 1);
+    }
   }
 }
 
@@ -72,16 +84,16 @@ void Renderer::shiftErrorRows(int16_t y) {
   const int16_t mode = tables_.DitherMode;
   // Held apart, so that the stores cannot be taken to change it.
   const int width = W;
-  for (auto& row : ErrorRows) {
-    const int16_t* next = row.data();
-    int16_t* current = row.data() + width;
-    if (carriesWholeTerms(mode)) {
-      std::copy_n(next, width, current);
-    } else {
-      for (int i = 0; i < width; ++i) current[i] = carriedIntoRow(next[i], mode);
-    }
-    std::fill_n(row.data(), width, int16_t{0});
+  // The terms as one run of numbers, so that the loops work on many at once.
+  int16_t* const next = ErrorRows[0].data();
+  int16_t* const current = ErrorRows[width].data();
+  const int count = width * static_cast<int>(std::tuple_size_v<Terms>);
+  if (carriesWholeTerms(mode)) {
+    std::memcpy(current, next, count * sizeof(int16_t));
+  } else {
+    for (int i = 0; i < count; ++i) current[i] = carriedIntoRow(next[i], mode);
   }
+  std::memset(next, 0, count * sizeof(int16_t));
   lastShiftRow = y;
   errorCarry = {};
 }
@@ -110,12 +122,7 @@ bool Renderer::passesColumnTest(int16_t x, int16_t& screenX) {
 }
 
 Renderer::RowState Renderer::rowState() {
-  RowState state{W, {}, {}, {errorCarry[0], errorCarry[1], errorCarry[2]}, indexRow_.data()};
-  for (int c = 0; c < kChannels; ++c) {
-    state.next[c] = ErrorRows[c].data();
-    state.current[c] = ErrorRows[c].data() + W;
-  }
-  return state;
+  return {W, ErrorRows.data(), ErrorRows.data() + W, {errorCarry[0], errorCarry[1], errorCarry[2]}, indexRow_.data()};
 }
 
 void Renderer::keepCarries(const RowState& state) {
@@ -132,7 +139,7 @@ template <Renderer::Dither kDither>
   std::array<int, kChannels> target6{};
   for (int c = 0; c < kChannels; ++c) {
     // No term or carry strays far enough for 16 bits to wrap.
-    const int sum = component[c] + state.current[c][column] + state.carries[c];
+    const int sum = component[c] + state.current[column][c] + state.carries[c];
     target[c] = std::clamp<int>(sum, 0, kTargetMax);
     target6[c] = target[c] >> kSixBitShift;
     if constexpr (kDither == Dither::kTargetLevels) target[c] = kLevelTargets[target6[c]];
@@ -146,10 +153,10 @@ template <Renderer::Dither kDither>
     for (int c = 0; c < kChannels; ++c) {
       const auto err = lone ? int16_t{0} : static_cast<int16_t>(target[c] - shown.color[c]);
       const ErrorShare share = shareError(err);
-      int16_t* next = state.next[c];
-      if (column > 0) next[column - 1] = static_cast<int16_t>(next[column - 1] + share.eighth);
-      if (column < state.width - 1) next[column + 1] = static_cast<int16_t>(next[column + 1] + share.eighth);
-      next[column] = static_cast<int16_t>(next[column] + 3 * share.eighth);
+      Terms* next = state.next;
+      if (column > 0) next[column - 1][c] = static_cast<int16_t>(next[column - 1][c] + share.eighth);
+      if (column < state.width - 1) next[column + 1][c] = static_cast<int16_t>(next[column + 1][c] + share.eighth);
+      next[column][c] = static_cast<int16_t>(next[column][c] + 3 * share.eighth);
       state.carries[c] = share.carry;
     }
   }
@@ -191,6 +198,94 @@ void Renderer::renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uin
   loadDacOnFirstUse(k);
 }
 
+// ditherPixel adds each pixel's shares to three next-row terms; here the
+// term of the column behind is stored whole once the pixel after it is
+// done, and the column's own is held until then. The columns beyond either
+// end of the run take their share as ditherPixel gives it.
+template <Renderer::Dither kDither>
+void Renderer::ditherRun(RowState& state, int first, int step, int count, const int16_t* source,
+                         const uint8_t* pixels) {
+  if constexpr (kDither == Dither::kNoSpread) {
+    for (int i = 0, column = first; i < count; ++i, column += step) {
+      const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
+      ditherPixel<kDither>(state, column, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
+    }
+    return;
+  }
+  if (count <= 0) return;
+  const int width = state.width;
+  Terms* const next = state.next;
+  const Terms* const current = state.current;
+  uint8_t* const indexRow = state.indexRow;
+  PaletteMatch& match = match_;
+  const Shown* const shownEntries = shown_.data();
+  int carryR = state.carries[0], carryG = state.carries[1], carryB = state.carries[2];
+  int behindR = 0, behindG = 0, behindB = 0;  // the last pixel's eighths
+  int heldR = 0, heldG = 0, heldB = 0;        // the last column's terms, all but the next pixel's share
+
+  // The column before the first takes the first pixel's share onto what it holds.
+  const int before = first - step;
+  const bool beforeInRow = before >= 0 && before < width;
+  int column = first;
+  for (int i = 0; i < count; ++i, column += step) {
+    const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
+    int red = pixel[kPixelRed], green = pixel[kPixelGreen], blue = pixel[kPixelBlue];
+    if constexpr (kDither == Dither::kGrey)
+      red = green = blue = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
+    const Terms& terms = current[column];
+    int targetR = std::clamp<int>(red + terms[0] + carryR, 0, kTargetMax);
+    int targetG = std::clamp<int>(green + terms[1] + carryG, 0, kTargetMax);
+    int targetB = std::clamp<int>(blue + terms[2] + carryB, 0, kTargetMax);
+    const int r6 = targetR >> kSixBitShift, g6 = targetG >> kSixBitShift, b6 = targetB >> kSixBitShift;
+    if constexpr (kDither == Dither::kTargetLevels) {
+      targetR = kLevelTargets[r6];
+      targetG = kLevelTargets[g6];
+      targetB = kLevelTargets[b6];
+    }
+    const uint8_t k = match.nearest(r6, g6, b6);
+    indexRow[column] = k;
+    const Shown& shown = shownEntries[k];
+    const bool lone = kDither == Dither::kTargetLevels && shown.lone;
+    const int errR = lone ? 0 : targetR - shown.color[0];
+    const int errG = lone ? 0 : targetG - shown.color[1];
+    const int errB = lone ? 0 : targetB - shown.color[2];
+    const int eighthR = errR >> 3, eighthG = errG >> 3, eighthB = errB >> 3;
+    carryR = errR - 5 * eighthR;
+    carryG = errG - 5 * eighthG;
+    carryB = errB - 5 * eighthB;
+    if (i > 0) {
+      Terms& behind = next[column - step];
+      behind[0] = static_cast<int16_t>(heldR + eighthR);
+      behind[1] = static_cast<int16_t>(heldG + eighthG);
+      behind[2] = static_cast<int16_t>(heldB + eighthB);
+    } else if (beforeInRow) {
+      Terms& behind = next[before];
+      behind[0] = static_cast<int16_t>(behind[0] + eighthR);
+      behind[1] = static_cast<int16_t>(behind[1] + eighthG);
+      behind[2] = static_cast<int16_t>(behind[2] + eighthB);
+    }
+    const Terms& own = next[column];
+    heldR = own[0] + behindR + 3 * eighthR;
+    heldG = own[1] + behindG + 3 * eighthG;
+    heldB = own[2] + behindB + 3 * eighthB;
+    behindR = eighthR;
+    behindG = eighthG;
+    behindB = eighthB;
+  }
+  // `column` is now the one after the last.
+  Terms& last = next[column - step];
+  last[0] = static_cast<int16_t>(heldR);
+  last[1] = static_cast<int16_t>(heldG);
+  last[2] = static_cast<int16_t>(heldB);
+  if (column >= 0 && column < width) {
+    Terms& beyond = next[column];
+    beyond[0] = static_cast<int16_t>(beyond[0] + behindR);
+    beyond[1] = static_cast<int16_t>(beyond[1] + behindG);
+    beyond[2] = static_cast<int16_t>(beyond[2] + behindB);
+  }
+  state.carries = {carryR, carryG, carryB};
+}
+
 template <Renderer::Dither kDither>
 void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
   int16_t screenY = y;
@@ -200,27 +295,30 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
 
   const bool oddRow = (y & 1) != 0;
   const int16_t step = oddRow ? -1 : 1;
-  int16_t x = oddRow ? static_cast<int16_t>(W - 1) : int16_t{0};
-  int16_t drawnCount = 0;
-  int16_t firstScreenX = 0;
+  const bool reduces = columns_.reduces();
+  const int16_t shownColumns = screenColumns_;
+  // Of the columns that fall on one screen column, the first in the row's
+  // order is drawn.
+  const int16_t* drawnColumn = oddRow ? lastOnScreenColumn_.data() : firstOnScreenColumn_.data();
   RowState state = rowState();
-  const bool fullSize = fullSizeIndexRow_;
-  for (int i = 0; i < state.width; ++i, x = static_cast<int16_t>(x + step)) {
-    int16_t screenX = x;
-    const bool drawn = rowDrawn && passesColumnTest(x, screenX);
-    if (!drawn && !fullSize) continue;
-    const uint8_t* pixel = pixels + kBytesPerPixel * x;
-    const uint8_t k =
-        ditherPixel<kDither>(state, fullSize ? x : screenX, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
-    if (!drawn) continue;
-    if (drawnCount == 0) firstScreenX = screenX;
-    // The reduction never skips a screen column, so the drawn pixels lie
-    // side by side.
-    assert(screenX == firstScreenX + step * drawnCount && "drawn pixels lie side by side");
-    screenRow_[drawnCount++] = k;
+  if (reduces && !fullSizeIndexRow_) {
+    // Only the drawn pixels, each at its screen column.
+    ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnColumn, pixels);
+  } else {
+    ditherRun<kDither>(state, oddRow ? W - 1 : 0, step, W, sameColumn_.data(), pixels);
   }
   keepCarries(state);
-  pending_ = {screenY, firstScreenX, step, drawnCount};
+  if (!rowDrawn) return;
+
+  // The drawn indices in the order the row met them.
+  const int16_t* indexColumn = reduces && fullSizeIndexRow_ ? drawnColumn : sameColumn_.data();
+  const uint8_t* indexRow = indexRow_.data();
+  const auto firstX = static_cast<int16_t>(oddRow ? shownColumns - 1 : 0);
+  for (int i = 0, screenX = firstX; i < shownColumns; ++i, screenX += step) {
+    screenRow_[i] = indexRow[indexColumn[screenX]];
+  }
+  if (reduces) plottedColumn = static_cast<int16_t>(oddRow ? 0 : shownColumns - 1);
+  pending_ = {screenY, firstX, step, shownColumns};
 }
 
 void Renderer::renderRow(int16_t y, const uint8_t* pixels) {

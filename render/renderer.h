@@ -87,7 +87,7 @@ class Renderer {
   // i < W is the term collected for column i of the next row, entry W + i
   // that of column i of the current row; the carry is the error handed on
   // to the next pixel of the row.
-  int16_t errorTerm(int channel, int16_t entry) const { return ErrorRows[channel][entry]; }
+  int16_t errorTerm(int channel, int16_t entry) const { return ErrorRows[entry][channel]; }
   int16_t carry(int channel) const { return errorCarry[channel]; }
 
  private:
@@ -110,10 +110,12 @@ class Renderer {
   bool passesColumnTest(int16_t x, int16_t& screenX);
   // What the pixels of a row work on, held apart from the members while a
   // row renders, so that no store can be taken to change them.
+  // A column's terms, red, green and blue, side by side.
+  using Terms = std::array<int16_t, 4>;
   struct RowState {
     int width;
-    std::array<int16_t*, kChannels> next;           // ErrorRows entries 0..W-1
-    std::array<const int16_t*, kChannels> current;  // entries W..2W-1
+    Terms* next;           // ErrorRows entries 0..W-1
+    const Terms* current;  // entries W..2W-1
     std::array<int, kChannels> carries;
     uint8_t* indexRow;
   };
@@ -124,6 +126,12 @@ class Renderer {
   template <Dither kDither>
   uint8_t ditherPixel(RowState& state, int column, uint8_t red, uint8_t green, uint8_t blue);
   uint8_t ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue);
+  // Dithers `count` columns of the current row from `first` on, a column
+  // further by `step` each; the pixel of column c is pixels[source[c]].
+  // The same as ditherPixel for each in turn, with each next-row term
+  // stored once it is complete.
+  template <Dither kDither>
+  void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels);
   template <Dither kDither>
   void renderRowAs(int16_t y, const uint8_t* pixels);
   // Draws the row's `count` screen pixels from `firstX` on, a column
@@ -139,10 +147,17 @@ class Renderer {
   const bool fullSizeIndexRow_;
   const ScreenReduction columns_;
   const ScreenReduction rows_;
+  // Every column its own; with a reduction, of the columns that fall on
+  // each screen column the first and the last, and how many screen columns
+  // the picture covers.
+  std::array<int16_t, kMaxRenderColumns> sameColumn_{};
+  std::array<int16_t, kMaxRenderColumns> firstOnScreenColumn_{};
+  std::array<int16_t, kMaxRenderColumns> lastOnScreenColumn_{};
+  int16_t screenColumns_ = 0;
 
-  // Per channel: entries 0..W-1 collect the next row's terms, W..2W-1 hold
-  // the current row's (W + x for column x).
-  std::array<std::array<int16_t, 2 * kMaxRenderColumns>, kChannels> ErrorRows{};
+  // Entries 0..W-1 collect the next row's terms, W..2W-1 hold the current
+  // row's (W + x for column x).
+  std::array<Terms, 2 * kMaxRenderColumns> ErrorRows{};
   std::array<int16_t, kChannels> errorCarry{};
   int16_t lastShiftRow = -1;
   Block indexRow_;
