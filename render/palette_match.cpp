@@ -38,7 +38,11 @@ void PaletteMatch::searchCube(int cube) {
   const auto red0 = static_cast<int16_t>((cube >> (2 * kCubeAxisBits)) << kCubeShift);
   const auto green0 = static_cast<int16_t>((cube >> kCubeAxisBits & kAxisMask) << kCubeShift);
   const auto blue0 = static_cast<int16_t>((cube & kAxisMask) << kCubeShift);
-  if (size_ == 0) return;
+  uint8_t* memo = &memo_[cube * kCubeTargets];
+  if (size_ == 0) {
+    std::fill_n(memo, kCubeTargets, uint8_t{0});
+    return;
+  }
 
   // Per entry, how far the cube's nearest and farthest targets lie.
   const int16_t far = kCubeSide - 1;
@@ -75,7 +79,6 @@ void PaletteMatch::searchCube(int cube) {
       best[i] = std::min(best[i], key(d, k));
     }
   }
-  uint8_t* memo = &memo_[cube * kCubeTargets];
   for (int i = 0; i < kCubeTargets; ++i) memo[i] = static_cast<uint8_t>(best[i]);
 }
 

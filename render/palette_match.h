@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "support/shared_tables.h"
@@ -45,8 +46,9 @@ class PaletteMatch {
   const ColorTable& palette_;
   const int size_;
   // Per cube, its 64 targets' entries: one cache line a cube. On the heap,
-  // being 256 KB.
-  std::vector<uint8_t> memo_ = std::vector<uint8_t>(kCubes * kCubeTargets, 0);
+  // being 256 KB, and read only once its cube is searched: left as the heap
+  // gives it, untouched until then.
+  std::unique_ptr<uint8_t[]> memo_ = std::make_unique_for_overwrite<uint8_t[]>(kCubes * kCubeTargets);
   std::vector<uint8_t> searched_ = std::vector<uint8_t>(kCubes, 0);
 };
 
