@@ -92,6 +92,9 @@ class VgaCard : public VideoCard {
   void int10(Registers& regs, MemoryBus& memory) final;
   uint8_t readMemory(uint32_t physical) final;
   void writeMemory(uint32_t physical, uint8_t value) final;
+  // Chained and text windows take the block at once; the unchained window
+  // spreads each byte over the planes of the Map Mask.
+  void writeMemoryBlock(uint32_t physical, std::span<const uint8_t> bytes) final;
   bool inGraphicsMode() const final { return mode_.graphics; }
   Screenshot screenshot() const final;
   // Changes of the A000h window's write base (a memory address, taken modulo
@@ -210,6 +213,13 @@ class VgaCard : public VideoCard {
   uint8_t readDac();
   void writeDac(uint8_t value);
   uint32_t wrap(uint32_t address) const { return address & memoryMask_; }
+  // Stores at a memory address (already wrapped).
+  void storeByte(uint32_t address, uint8_t value) { memory_[address] = value; }
+  // Stores `bytes` from a memory address (already wrapped) on, wrapping at
+  // the end of memory.
+  void storeBlock(uint32_t address, std::span<const uint8_t> bytes);
+  // An unchained store: `value` to each plane the Map Mask enables.
+  void storePlanes(uint32_t planeOffset, uint8_t value);
 
   const InterruptFlag& interruptFlag_;
   ZeroedBytes memory_;
