@@ -113,6 +113,7 @@ VgaCard::VgaCard(int memoryKb, const InterruptFlag& interruptFlag)
     : interruptFlag_(interruptFlag), memory_(static_cast<size_t>(memoryKb) * 1024) {
   assert((memory_.size() & (memory_.size() - 1)) == 0 && "memory size is a power of two");
   memoryMask_ = static_cast<uint32_t>(memory_.size() - 1);
+  assert(memory_.size() <= kMaxPages << kPageShift && "every page has its flag");
   // Power-on is a BIOS set of mode 03h; chip constructors run theirs after.
   loadStandardRegisters(false);
   loadDefaultPalette();
@@ -347,7 +348,16 @@ void VgaCard::loadDefaultPalette() {
 }
 
 void VgaCard::clearMemory(bool text) {
-  std::fill(memory_.begin(), memory_.end(), uint8_t{0});  // a byte value: one memset, even instrumented
+  // Each run of written pages in one fill; the memory of the others is
+  // never touched, so the host need not even map it.
+  const size_t pages = memory_.size() >> kPageShift;
+  for (size_t page = 0; page < pages; ++page) {
+    if (!writtenPages_[page]) continue;
+    const size_t first = page;
+    while (page < pages && writtenPages_[page]) writtenPages_[page++] = false;
+    // A byte value: one memset, even instrumented.
+    std::fill(memory_.begin() + (first << kPageShift), memory_.begin() + (page << kPageShift), uint8_t{0});
+  }
   if (text) blankTextWindow();
 }
 
@@ -432,6 +442,8 @@ void VgaCard::storeBlock(uint32_t address, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     const size_t piece = std::min<size_t>(bytes.size(), memory_.size() - address);
     std::copy_n(bytes.begin(), piece, memory_.begin() + address);
+    const size_t lastPage = (address + piece - 1) >> kPageShift;
+    for (size_t page = address >> kPageShift; page <= lastPage; ++page) writtenPages_[page] = true;
     bytes = bytes.subspan(piece);
     address = 0;  // past the end of memory, on from its start
   }

@@ -317,6 +317,70 @@ TEST(BlockStoreTest, IsItsBytesStoredOneByOne) {
   }
 }
 
+// Whatever was stored (the text window, any bank, the planes, by byte or by
+// block) stays through a mode set with bit 7 and reads as zero after a mode
+// set that clears, the text window blank after text mode; so again once
+// stored afresh after a clear.
+TEST(BlockStoreTest, ModeSetClearsEveryStoreAndBit7KeepsThem) {
+  struct Case {
+    const char* label;
+    CardConfig card;
+    void (*enter)(Machine&, bool clear);
+    void (*store)(Machine&);
+  };
+  const Case cases[] = {
+      {"vga: mode 13h, the planes, the text window",
+       {.name = "vga", .memoryKb = 256},
+       [](Machine& m, bool clear) { callBios(m, clear ? 0x0013 : 0x0093); },
+       [](Machine& m) {
+         m.poke(0xA000, 0x0000, 1);
+         m.pokeBlock(0xA000, 0xEFF0, std::vector<uint8_t>(0x1010, 2));
+         m.pokeBlock(0xB800, 0x7F00, std::vector<uint8_t>(0x100, 3));
+         setIndexed(m, kSequencer, 0x04, 0x06);  // unchained
+         setIndexed(m, kSequencer, 0x02, 0x0F);
+         m.poke(0xA000, 0xFFFF, 4);
+         m.pokeBlock(0xA000, 0x8000, std::vector<uint8_t>(0x10, 5));
+       }},
+      {"vesa: banks all over 2 MB, the text window",
+       {.name = "vesa", .memoryKb = 2048},
+       [](Machine& m, bool clear) { callBios(m, 0x4F02, clear ? 0x0101 : 0x8101); },
+       [](Machine& m) {
+         for (uint16_t position : {0, 5, 17, 31}) {
+           callBios(m, 0x4F05, 0, position);
+           m.poke(0xA000, 0x0000, 6);
+           m.poke(0xA000, 0xFFFF, 7);
+           m.pokeBlock(0xA000, 0x7FF8, std::vector<uint8_t>(0x2010, 8));
+         }
+         m.poke(0xB800, 0x1234, 9);
+       }},
+  };
+  std::vector<uint8_t> blankText(0x8000);
+  for (size_t i = 0; i < blankText.size(); i += 2) blankText[i] = ' ', blankText[i + 1] = 0x07;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto machine = Machine::forTest(c.card);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(c.card.memoryKb) * 1024, 0);
+    std::vector<uint8_t> textScreen = zeros;
+    std::copy(blankText.begin(), blankText.end(), textScreen.begin());
+
+    c.enter(*machine, true);
+    EXPECT_EQ(displayMemory(*machine), zeros) << "the blanks of power-on cleared";
+    c.store(*machine);
+    const std::vector<uint8_t> stored = displayMemory(*machine);
+    ASSERT_NE(stored, zeros);
+    c.enter(*machine, false);
+    EXPECT_EQ(displayMemory(*machine), stored);
+    c.enter(*machine, true);
+    EXPECT_EQ(displayMemory(*machine), zeros);
+
+    c.store(*machine);
+    callBios(*machine, 0x0083);  // text mode, memory kept
+    EXPECT_EQ(displayMemory(*machine), stored);
+    callBios(*machine, 0x0003);
+    EXPECT_EQ(displayMemory(*machine), textScreen);
+  }
+}
+
 TEST_F(VgaCardTest, PlainVgaHasNoBankAndNoLog) {
   setMode(0x0013);
   machine->poke(0xA000, 0xFFFF, 3);
