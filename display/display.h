@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "display/adapter_type.h"
 #include "pc/dos_machine.h"
@@ -119,6 +120,10 @@ class Display {
   void writePlanarPixel(int16_t x, int16_t y, uint8_t index);
   void writeBankedPixel(int16_t x, int16_t y, uint8_t index);
   void writeBankedSpan(uint32_t linear, int16_t step, int16_t count, const uint8_t* indices);
+  // Pixels of a span that lie side by side in the window, the first at
+  // `offset`: one block store, lowest address first either way. Within the
+  // window each pixel has its own byte, so their order is not seen.
+  void storeRun(uint16_t offset, int16_t step, int16_t count, const uint8_t* indices);
   // Maps the bank that holds `linear` into the window, as a pixel there
   // does when its bank is not the current one.
   void switchBank(uint32_t bank);
@@ -174,6 +179,8 @@ class Display {
   // Bytes of display memory per step of the bank number.
   uint32_t bankSize_ = kWindowBytes;
   bool inGraphicsMode_ = false;
+  // A run drawn right to left, turned round for its block store.
+  std::vector<uint8_t> reversedRun_;
 };
 
 }  // namespace verix

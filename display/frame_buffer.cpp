@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
+#include <span>
 
 #include "display/bank_registers.h"
 #include "display/vga_ports.h"
@@ -49,13 +51,9 @@ void Display::switchBank(uint32_t bank) {
 void Display::writeScreenSpan(int16_t x, int16_t y, int16_t step, int16_t count, const uint8_t* indices) {
   assert((step == 1 || step == -1) && count >= 0 && "a span of neighbouring pixels");
   switch (geometry_.adapterType) {
-    case adapterCode(AdapterType::StandardVga): {
-      uint16_t offset = static_cast<uint16_t>(y * kLinearPitch + x);
-      for (int16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + step)) {
-        machine_.poke(kWindowSegment, offset, indices[i]);
-      }
+    case adapterCode(AdapterType::StandardVga):
+      storeRun(static_cast<uint16_t>(y * kLinearPitch + x), step, count, indices);
       return;
-    }
     case adapterCode(AdapterType::SimulatedSvga):
       for (int16_t i = 0; i < count; ++i) writePlanarPixel(static_cast<int16_t>(x + step * i), y, indices[i]);
       return;
@@ -75,12 +73,19 @@ void Display::writeBankedSpan(uint32_t linear, int16_t step, int16_t count, cons
     uint32_t offset = linear % bankSize_;
     const uint32_t roomInBank = step > 0 ? bankSize_ - offset : offset + 1;
     const auto run = static_cast<int16_t>(std::min<uint32_t>(roomInBank, static_cast<uint32_t>(count - i)));
-    for (int16_t j = 0; j < run; ++j, offset += step) {
-      machine_.poke(kWindowSegment, static_cast<uint16_t>(offset), indices[i + j]);
-    }
+    storeRun(static_cast<uint16_t>(offset), step, run, indices + i);
     i = static_cast<int16_t>(i + run);
     linear += static_cast<uint32_t>(step * run);
   }
+}
+
+void Display::storeRun(uint16_t offset, int16_t step, int16_t count, const uint8_t* indices) {
+  if (step > 0) {
+    machine_.pokeBlock(kWindowSegment, offset, std::span(indices, static_cast<size_t>(count)));
+    return;
+  }
+  reversedRun_.assign(std::reverse_iterator(indices + count), std::reverse_iterator(indices));
+  machine_.pokeBlock(kWindowSegment, static_cast<uint16_t>(offset - (count - 1)), reversedRun_);
 }
 
 // Maps currentBank into the window. Register-level switches take its low

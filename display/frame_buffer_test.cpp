@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -170,9 +171,18 @@ class RecordingMachine : public pc::DosMachine {
   uint16_t peekWord(uint16_t segment, uint16_t offset) override { return machine_.peekWord(segment, offset); }
   void poke(uint16_t segment, uint16_t offset, uint8_t value) override {
     log('p', static_cast<uint32_t>(segment) << 16 | offset, value), machine_.poke(segment, offset, value);
+    ++byteStores;
   }
   void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) override {
     machine_.pokeWord(segment, offset, value);
+  }
+  // Each byte of a block as its own store.
+  void pokeBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) override {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      log('p', static_cast<uint32_t>(segment) << 16 | static_cast<uint16_t>(offset + i), bytes[i]);
+    }
+    ++blockStores;
+    machine_.pokeBlock(segment, offset, bytes);
   }
   void disableInterrupts() override { log('c', 0, 0), machine_.disableInterrupts(); }
   void enableInterrupts() override { log('s', 0, 0), machine_.enableInterrupts(); }
@@ -184,7 +194,24 @@ class RecordingMachine : public pc::DosMachine {
   void dosWriteError(std::string_view text) override { machine_.dosWriteError(text); }
   void setTextAttribute(uint8_t attribute) override { machine_.setTextAttribute(attribute); }
 
+  // The operations with each run of stores between two other operations
+  // in address order: what the PC can tell apart, as no two stores of a
+  // run reach the same byte.
+  std::vector<Operation> seenByThePc() const {
+    std::vector<Operation> seen = operations;
+    for (auto run = seen.begin(); run != seen.end();) {
+      const auto isStore = [](const Operation& o) { return o.kind == 'p'; };
+      run = std::find_if(run, seen.end(), isStore);
+      const auto end = std::find_if_not(run, seen.end(), isStore);
+      std::sort(run, end, [](const Operation& a, const Operation& b) { return a.where < b.where; });
+      run = end;
+    }
+    return seen;
+  }
+
   std::vector<Operation> operations;
+  int byteStores = 0;
+  int blockStores = 0;
 
  private:
   uint32_t log(char kind, uint32_t where, uint32_t what) {
@@ -194,9 +221,11 @@ class RecordingMachine : public pc::DosMachine {
   pc::DosMachine& machine_;
 };
 
-// A span goes out as its pixels one by one would: the same operations on
-// the machine in the same order, bank switches included, in either
-// direction, across bank boundaries, on every card.
+// A span goes out as its pixels one by one would: the same port writes,
+// BIOS calls and interrupt changes on the machine in the same order, bank
+// switches included, and the same bytes stored between them, in either
+// direction, across bank boundaries, on every card. Where no port write
+// comes between two pixels they go out in block stores.
 TEST(FrameBuffer, SpanIsItsPixelsOneByOne) {
   struct Span {
     int16_t x, step, count;
@@ -228,8 +257,13 @@ TEST(FrameBuffer, SpanIsItsPixelsOneByOne) {
         for (int i = 0; i < shape.count; ++i) {
           pixels.writeScreenPixel(static_cast<int16_t>(shape.x + shape.step * i), static_cast<int16_t>(y), indices[i]);
         }
-        ASSERT_EQ(bySpan.operations, byPixel.operations) << "row " << y << ", from " << shape.x << " by " << shape.step;
+        ASSERT_EQ(bySpan.seenByThePc(), byPixel.seenByThePc())
+            << "row " << y << ", from " << shape.x << " by " << shape.step;
       }
+    }
+    if (spans.geometry().adapterType != adapterCode(AdapterType::SimulatedSvga)) {
+      EXPECT_EQ(bySpan.byteStores, 0);
+      EXPECT_GT(bySpan.blockStores, 0);
     }
     EXPECT_EQ(machineA->screenshot().rgb, machineB->screenshot().rgb);
   }

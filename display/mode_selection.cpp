@@ -214,7 +214,11 @@ pc::Registers Display::chooseVesaMode(int16_t width, int16_t height) {
 void Display::setUpUnchainedMode() {
   writeIndexed(kSequencerIndex, kSeqMemoryMode, kMemoryModeUnchained);
   writeIndexed(kSequencerIndex, kSeqMapMask, kAllPlanes);
-  for (uint16_t offset = 0; offset < kUnchainedBytes; ++offset) machine_.poke(kWindowSegment, offset, 0);
+  // Cleared a row at a time, all four planes at once.
+  static constexpr std::array<uint8_t, kPlanarPitch> kBlankRow{};
+  for (uint16_t offset = 0; offset < kUnchainedBytes; offset += kPlanarPitch) {
+    machine_.pokeBlock(kWindowSegment, offset, kBlankRow);
+  }
 
   writeIndexed(kSequencerIndex, kSeqReset, kSequencerSynchronousReset);
   machine_.out(kMiscOutputWrite, kMisc28MHzNegativeSync);

@@ -5,7 +5,9 @@
 // monitor are the host's business.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "pc/registers.h"
@@ -31,6 +33,12 @@ class DosMachine {
   virtual uint16_t peekWord(uint16_t segment, uint16_t offset) = 0;
   virtual void poke(uint16_t segment, uint16_t offset, uint8_t value) = 0;
   virtual void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) = 0;
+  // A block stored upwards from segment:offset as REP MOVSB stores it: byte
+  // i at offset + i, the offset wrapping within the segment. The same as a
+  // poke of each byte in turn; a machine may move the block at once.
+  virtual void pokeBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) poke(segment, static_cast<uint16_t>(offset + i), bytes[i]);
+  }
 
   // CLI and STI.
   virtual void disableInterrupts() = 0;

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -181,6 +182,26 @@ void Machine::poke(uint16_t segment, uint16_t offset, uint8_t value) {
 void Machine::pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   poke(segment, offset, value & 0xFF);
   poke(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+}
+
+void Machine::pokeBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) {
+  // Piece by piece, each within the segment and within one of conventional
+  // memory, the card and the unmapped rest.
+  while (!bytes.empty()) {
+    const uint32_t physical = physicalAddress(segment, offset);
+    const uint32_t regionEnd = physical < kCardMemoryStart ? kCardMemoryStart
+                               : physical < kCardMemoryEnd ? kCardMemoryEnd
+                                                           : kAddressSpace;
+    const size_t piece = std::min<size_t>({bytes.size(), kSegmentBytes - offset, regionEnd - physical});
+    const std::span<const uint8_t> part = bytes.first(piece);
+    if (physical < kCardMemoryStart) {
+      std::copy(part.begin(), part.end(), ram_.begin() + physical);
+    } else if (physical < kCardMemoryEnd) {
+      card_->writeMemoryBlock(physical, part);
+    }
+    bytes = bytes.subspan(piece);
+    offset = static_cast<uint16_t>(offset + piece);
+  }
 }
 
 }  // namespace pc

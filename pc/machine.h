@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,7 @@ class Machine final : public DosMachine, private MemoryBus {
   uint16_t peekWord(uint16_t segment, uint16_t offset) override;
   void poke(uint16_t segment, uint16_t offset, uint8_t value) override;
   void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) override;
+  void pokeBlock(uint16_t segment, uint16_t offset, std::span<const uint8_t> bytes) override;
 
   void disableInterrupts() override { interruptFlag_.enabled = false; }
   void enableInterrupts() override { interruptFlag_.enabled = true; }
@@ -103,6 +105,7 @@ class Machine final : public DosMachine, private MemoryBus {
   void refreshMonitor(bool now);
 
   static constexpr uint32_t kAddressSpace = 1 << 20;
+  static constexpr uint32_t kSegmentBytes = 1 << 16;
 
   InterruptFlag interruptFlag_;
   std::unique_ptr<VideoCard> card_;

@@ -113,6 +113,7 @@ VgaCard::VgaCard(int memoryKb, const InterruptFlag& interruptFlag)
     : interruptFlag_(interruptFlag), memory_(static_cast<size_t>(memoryKb) * 1024) {
   assert((memory_.size() & (memory_.size() - 1)) == 0 && "memory size is a power of two");
   memoryMask_ = static_cast<uint32_t>(memory_.size() - 1);
+  assert(memory_.size() <= kMaxPages << kPageShift && "every page has its flag");
   // Power-on is a BIOS set of mode 03h; chip constructors run theirs after.
   loadStandardRegisters(false);
   loadDefaultPalette();
@@ -347,7 +348,16 @@ void VgaCard::loadDefaultPalette() {
 }
 
 void VgaCard::clearMemory(bool text) {
-  std::fill(memory_.begin(), memory_.end(), uint8_t{0});  // a byte value: one memset, even instrumented
+  // Each run of written pages in one fill; the memory of the others is
+  // never touched, so the host need not even map it.
+  const size_t pages = memory_.size() >> kPageShift;
+  for (size_t page = 0; page < pages; ++page) {
+    if (!writtenPages_[page]) continue;
+    const size_t first = page;
+    while (page < pages && writtenPages_[page]) writtenPages_[page++] = false;
+    // A byte value: one memset, even instrumented.
+    std::fill(memory_.begin() + (first << kPageShift), memory_.begin() + (page << kPageShift), uint8_t{0});
+  }
   if (text) blankTextWindow();
 }
 
@@ -357,8 +367,8 @@ void VgaCard::blankTextWindow() {
   constexpr uint32_t kTextWindowBytes = kWindowB800End - kWindowB800;
   uint32_t base = textWindowBase();
   for (uint32_t offset = 0; offset < kTextWindowBytes; offset += 2) {
-    memory_[wrap(base + offset)] = ' ';
-    memory_[wrap(base + offset + 1)] = 0x07;
+    storeByte(wrap(base + offset), ' ');
+    storeByte(wrap(base + offset + 1), 0x07);
   }
 }
 
@@ -391,19 +401,59 @@ void VgaCard::writeMemory(uint32_t physical, uint8_t value) {
   if (physical >= kWindowA000 && physical < kWindowA000End) {
     uint32_t offset = physical - kWindowA000;
     if (unchained()) {
-      uint8_t mapMask = sequencer_[kSeqMapMask];
-      for (uint32_t plane = 0; plane < 4; ++plane) {
-        if (mapMask & (1u << plane)) memory_[wrap(offset * 4 + plane)] = value;
-      }
-      return;
+      storePlanes(offset, value);
+    } else {
+      storeByte(wrap(writeBase_ + offset), value);
     }
-    memory_[wrap(writeBase_ + offset)] = value;
     return;
   }
   if (physical >= kWindowB800 && physical < kWindowB800End) {
-    memory_[wrap(textWindowBase() + (physical - kWindowB800))] = value;
+    storeByte(wrap(textWindowBase() + (physical - kWindowB800)), value);
   }
   // The ROM and the undecoded B000h window ignore stores.
+}
+
+void VgaCard::writeMemoryBlock(uint32_t physical, std::span<const uint8_t> bytes) {
+  assert(physical >= kCardMemoryStart && physical + bytes.size() <= kCardMemoryEnd && "a block in the card's range");
+  // A block may run on from one window into the next: each part goes where
+  // its own window sends it.
+  while (!bytes.empty()) {
+    const uint32_t windowEnd = physical < kWindowA000End   ? kWindowA000End
+                               : physical < kWindowB800    ? kWindowB800
+                               : physical < kWindowB800End ? kWindowB800End
+                                                           : kCardMemoryEnd;
+    const std::span<const uint8_t> part = bytes.first(std::min<size_t>(bytes.size(), windowEnd - physical));
+    if (physical < kWindowA000End) {
+      uint32_t offset = physical - kWindowA000;
+      if (unchained()) {
+        for (uint8_t value : part) storePlanes(offset++, value);
+      } else {
+        storeBlock(wrap(writeBase_ + offset), part);
+      }
+    } else if (physical >= kWindowB800 && physical < kWindowB800End) {
+      storeBlock(wrap(textWindowBase() + (physical - kWindowB800)), part);
+    }
+    physical += static_cast<uint32_t>(part.size());
+    bytes = bytes.subspan(part.size());
+  }
+}
+
+void VgaCard::storeBlock(uint32_t address, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const size_t piece = std::min<size_t>(bytes.size(), memory_.size() - address);
+    std::copy_n(bytes.begin(), piece, memory_.begin() + address);
+    const size_t lastPage = (address + piece - 1) >> kPageShift;
+    for (size_t page = address >> kPageShift; page <= lastPage; ++page) writtenPages_[page] = true;
+    bytes = bytes.subspan(piece);
+    address = 0;  // past the end of memory, on from its start
+  }
+}
+
+void VgaCard::storePlanes(uint32_t planeOffset, uint8_t value) {
+  const uint8_t mapMask = sequencer_[kSeqMapMask];
+  for (uint32_t plane = 0; plane < 4; ++plane) {
+    if (mapMask & (1u << plane)) storeByte(wrap(planeOffset * 4 + plane), value);
+  }
 }
 
 void VgaCard::writeOptionRom(std::initializer_list<RomText> texts) {

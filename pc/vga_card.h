@@ -92,6 +92,9 @@ class VgaCard : public VideoCard {
   void int10(Registers& regs, MemoryBus& memory) final;
   uint8_t readMemory(uint32_t physical) final;
   void writeMemory(uint32_t physical, uint8_t value) final;
+  // Chained and text windows take the block at once; the unchained window
+  // spreads each byte over the planes of the Map Mask.
+  void writeMemoryBlock(uint32_t physical, std::span<const uint8_t> bytes) final;
   bool inGraphicsMode() const final { return mode_.graphics; }
   Screenshot screenshot() const final;
   // Changes of the A000h window's write base (a memory address, taken modulo
@@ -199,6 +202,7 @@ class VgaCard : public VideoCard {
   void standardInt10(Registers& regs);
   void loadStandardRegisters(bool graphics);
   void loadDefaultPalette();
+  // Zeros display memory; in text mode, blanks the text window after.
   void clearMemory(bool text);
   // Blanks in light grey on black over the whole text window.
   void blankTextWindow();
@@ -210,10 +214,26 @@ class VgaCard : public VideoCard {
   uint8_t readDac();
   void writeDac(uint8_t value);
   uint32_t wrap(uint32_t address) const { return address & memoryMask_; }
+  // Stores at a memory address (already wrapped), noting its page.
+  void storeByte(uint32_t address, uint8_t value) {
+    memory_[address] = value;
+    writtenPages_[address >> kPageShift] = true;
+  }
+  // Stores `bytes` from a memory address (already wrapped) on, wrapping at
+  // the end of memory.
+  void storeBlock(uint32_t address, std::span<const uint8_t> bytes);
+  // An unchained store: `value` to each plane the Map Mask enables.
+  void storePlanes(uint32_t planeOffset, uint8_t value);
+
+  // A page of display memory that no store reached since the last clear
+  // still holds zeros: a clear fills only the pages written.
+  static constexpr int kPageShift = 12;  // 4 KB
+  static constexpr size_t kMaxPages = (size_t{2048} * 1024) >> kPageShift;
 
   const InterruptFlag& interruptFlag_;
   ZeroedBytes memory_;
   uint32_t memoryMask_ = 0;
+  std::array<bool, kMaxPages> writtenPages_{};
   std::vector<uint8_t> rom_ = std::vector<uint8_t>(kRomBytes, 0);
   DisplayMode mode_;
   uint32_t writeBase_ = 0;

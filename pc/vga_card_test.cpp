@@ -229,6 +229,158 @@ TEST_F(VgaCardTest, ModeSetWithBit7KeepsMemory) {
   EXPECT_EQ(machine->peek(0xA000, 100), 0);
 }
 
+// --- Block stores and clearing, on any card -----------------------------------
+
+void callBios(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+  Registers regs;
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.dx = dx;
+  m.int10(regs);
+}
+
+void setIndexed(Machine& m, uint16_t port, uint8_t index, uint8_t value) {
+  m.out(port, index);
+  m.out(static_cast<uint16_t>(port + 1), value);
+}
+
+std::vector<uint8_t> displayMemory(Machine& m) {
+  auto memory = dynamic_cast<VgaCard&>(m.card()).displayMemory();
+  return {memory.begin(), memory.end()};
+}
+
+std::vector<uint8_t> conventionalMemory(Machine& m) {
+  std::vector<uint8_t> bytes(kCardMemoryStart);
+  for (uint32_t at = 0; at < kCardMemoryStart; ++at) bytes[at] = m.peek(static_cast<uint16_t>(at >> 4), at & 0x0F);
+  return bytes;
+}
+
+// A block store leaves memory as its bytes stored one by one would: on
+// chained, unchained and banked windows, where the offset wraps within its
+// segment, where a block runs from one part of the memory map into the next
+// and where the window reaches past the end of display memory.
+TEST(BlockStoreTest, IsItsBytesStoredOneByOne) {
+  struct Case {
+    const char* label;
+    CardConfig card;
+    void (*setUp)(Machine&);
+    uint16_t segment;
+    uint16_t offset;
+    size_t count;
+  };
+  const CardConfig vga{.name = "vga", .memoryKb = 256};
+  const auto mode13 = [](Machine& m) { callBios(m, 0x0013); };
+  const auto textMode = [](Machine&) {};
+  const auto unchained = [](Machine& m) {
+    callBios(m, 0x0013);
+    setIndexed(m, kSequencer, 0x04, 0x06);  // chain 4 off
+    setIndexed(m, kSequencer, 0x02, 0x05);  // planes 0 and 2
+  };
+  const Case cases[] = {
+      {"mode 13h, the whole screen", vga, mode13, 0xA000, 0x0000, 64000},
+      {"mode 13h, the offset wraps at the window's end", vga, mode13, 0xA000, 0xFFF0, 32},
+      {"conventional memory into the window", vga, mode13, 0x9FFF, 0x0000, 32},
+      {"the window into the undecoded B000h", vga, mode13, 0xA800, 0x7FF0, 32},
+      {"the text window into the ROM", vga, textMode, 0xB800, 0x7FF0, 32},
+      {"the end of the address space to address 0", vga, textMode, 0xFFFF, 0x0000, 32},
+      {"unchained, two planes", vga, unchained, 0xA000, 0xFF00, 512},
+      {"banked, past the end of display memory",
+       {.name = "vesa", .memoryKb = 512, .vesaGranularityKb = 4},
+       [](Machine& m) {
+         callBios(m, 0x4F02, 0x101);
+         callBios(m, 0x4F05, 0, 125);  // the window from 500 KB on
+       },
+       0xA000,
+       0x2F00,
+       512},
+      {"the text window past the end of display memory",
+       {.name = "paradise", .memoryKb = 512},
+       [](Machine& m) {
+         setIndexed(m, kGraphics, 0x0F, 0x05);  // PR5 unlocked
+         setIndexed(m, kGraphics, 0x09, 0x7F);  // PR0A: 508 KB
+       },
+       0xB800,
+       0x0F00,
+       512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto byBlock = Machine::forTest(c.card), byByte = Machine::forTest(c.card);
+    c.setUp(*byBlock);
+    c.setUp(*byByte);
+    std::vector<uint8_t> bytes(c.count);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    byBlock->pokeBlock(c.segment, c.offset, bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) byByte->poke(c.segment, static_cast<uint16_t>(c.offset + i), bytes[i]);
+    EXPECT_EQ(displayMemory(*byBlock), displayMemory(*byByte));
+    EXPECT_EQ(conventionalMemory(*byBlock), conventionalMemory(*byByte));
+  }
+}
+
+// Whatever was stored (the text window, any bank, the planes, by byte or by
+// block) stays through a mode set with bit 7 and reads as zero after a mode
+// set that clears, the text window blank after text mode; so again once
+// stored afresh after a clear.
+TEST(BlockStoreTest, ModeSetClearsEveryStoreAndBit7KeepsThem) {
+  struct Case {
+    const char* label;
+    CardConfig card;
+    void (*enter)(Machine&, bool clear);
+    void (*store)(Machine&);
+  };
+  const Case cases[] = {
+      {"vga: mode 13h, the planes, the text window",
+       {.name = "vga", .memoryKb = 256},
+       [](Machine& m, bool clear) { callBios(m, clear ? 0x0013 : 0x0093); },
+       [](Machine& m) {
+         m.poke(0xA000, 0x0000, 1);
+         m.pokeBlock(0xA000, 0xEFF0, std::vector<uint8_t>(0x1010, 2));
+         m.pokeBlock(0xB800, 0x7F00, std::vector<uint8_t>(0x100, 3));
+         setIndexed(m, kSequencer, 0x04, 0x06);  // unchained
+         setIndexed(m, kSequencer, 0x02, 0x0F);
+         m.poke(0xA000, 0xFFFF, 4);
+         m.pokeBlock(0xA000, 0x8000, std::vector<uint8_t>(0x10, 5));
+       }},
+      {"vesa: banks all over 2 MB, the text window",
+       {.name = "vesa", .memoryKb = 2048},
+       [](Machine& m, bool clear) { callBios(m, 0x4F02, clear ? 0x0101 : 0x8101); },
+       [](Machine& m) {
+         for (uint16_t position : {0, 5, 17, 31}) {
+           callBios(m, 0x4F05, 0, position);
+           m.poke(0xA000, 0x0000, 6);
+           m.poke(0xA000, 0xFFFF, 7);
+           m.pokeBlock(0xA000, 0x7FF8, std::vector<uint8_t>(0x2010, 8));
+         }
+         m.poke(0xB800, 0x1234, 9);
+       }},
+  };
+  std::vector<uint8_t> blankText(0x8000);
+  for (size_t i = 0; i < blankText.size(); i += 2) blankText[i] = ' ', blankText[i + 1] = 0x07;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto machine = Machine::forTest(c.card);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(c.card.memoryKb) * 1024, 0);
+    std::vector<uint8_t> textScreen = zeros;
+    std::copy(blankText.begin(), blankText.end(), textScreen.begin());
+
+    c.enter(*machine, true);
+    EXPECT_EQ(displayMemory(*machine), zeros) << "the blanks of power-on cleared";
+    c.store(*machine);
+    const std::vector<uint8_t> stored = displayMemory(*machine);
+    ASSERT_NE(stored, zeros);
+    c.enter(*machine, false);
+    EXPECT_EQ(displayMemory(*machine), stored);
+    c.enter(*machine, true);
+    EXPECT_EQ(displayMemory(*machine), zeros);
+
+    c.store(*machine);
+    callBios(*machine, 0x0083);  // text mode, memory kept
+    EXPECT_EQ(displayMemory(*machine), stored);
+    callBios(*machine, 0x0003);
+    EXPECT_EQ(displayMemory(*machine), textScreen);
+  }
+}
+
 TEST_F(VgaCardTest, PlainVgaHasNoBankAndNoLog) {
   setMode(0x0013);
   machine->poke(0xA000, 0xFFFF, 3);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ class VideoCard {
   // Physical addresses kCardMemoryStart to kCardMemoryEnd - 1.
   virtual uint8_t readMemory(uint32_t physical) = 0;
   virtual void writeMemory(uint32_t physical, uint8_t value) = 0;
+  // The same as writeMemory of each byte in turn at physical, physical + 1
+  // and on; a card may move the block at once.
+  // REQUIRES: the whole block lies between kCardMemoryStart and kCardMemoryEnd.
+  virtual void writeMemoryBlock(uint32_t physical, std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) writeMemory(static_cast<uint32_t>(physical + i), bytes[i]);
+  }
 
   // True while the current mode is a graphics mode.
   virtual bool inGraphicsMode() const = 0;
