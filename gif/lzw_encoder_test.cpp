@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -84,7 +85,10 @@ SubBlocks splitSubBlocks(const Bytes& stream) {
 
 // A GIF LZW decoder of its own, written from the format: it reads each code
 // at the width its own table size calls for, so a stream whose widths are
-// wrong decodes to garbage.
+// wrong decodes to garbage. It also reports a string stored twice: the
+// encoder stores a string only when it did not find it, so a string stored
+// again is one the encoder failed to find, and its code stream is longer
+// than it should be even though it decodes.
 struct Code {
   int value;
   int width;
@@ -102,6 +106,9 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
   const int end = clear + 1;
   std::vector<std::vector<int>> table(clear);
   for (int i = 0; i < clear; ++i) table[i] = {i};
+  // Each string stored since the last clear code, as the code of the
+  // string it extends and the pixel it adds.
+  std::set<std::pair<int, int>> stored;
   Decoded result;
   int width = minimumCodeSize + 1;
   int previous = -1;
@@ -112,6 +119,7 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
     result.codes.push_back({code, width});
     if (code == clear) {
       table.resize(clear + 2);
+      stored.clear();
       width = minimumCodeSize + 1;
       previous = -1;
       continue;
@@ -139,6 +147,10 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
         return result;
       }
       if (size < 4096) {
+        if (!stored.emplace(previous, string[0]).second) {
+          result.error = "code " + std::to_string(size) + " stores a string that is in the table";
+          return result;
+        }
         std::vector<int> entry = table[previous];
         entry.push_back(string[0]);
         table.push_back(entry);
