@@ -77,9 +77,9 @@ class LzwEncoder {
   // caller's. A sub-block goes to the sink as soon as it is full, so when
   // more pixels are asked for, every sub-block that the pixels so far
   // completed has been handed over. An image without pixels gives a clear
-  // code and an end code. The string table comes from checkedAlloc ("Not
-  // enough memory." before any byte is written) and is released when the
-  // image is done.
+  // code and an end code. The string table comes from checkedAlloc before
+  // the first pixel is asked for ("Not enough memory." before any byte is
+  // written) and is released when the image is done.
   void lzwEncode(int16_t initialCodeWidth, ByteSink byteSink, PixelInput pixelInput);
 
  private:

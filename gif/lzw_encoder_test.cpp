@@ -1,15 +1,21 @@
 #include "gif/lzw_encoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/termination.h"
 
 namespace verix {
 namespace {
@@ -306,6 +312,52 @@ TEST(LzwEncoderTest, NarrowPixelsStartAtTheirOwnWidth) {
   EXPECT_EQ(decoded.codes.front().value, 4);
   EXPECT_EQ(decoded.codes.front().width, 3);
   EXPECT_EQ(decoded.pixels, pixels);
+}
+
+TEST(LzwEncoderTest, WithoutRoomForItsTableItSaysSoBeforeAskingForPixels) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
+#else
+  // In a child that may map no more memory and has used up its heap in
+  // small blocks, each holding the address of the one before; the last few
+  // go back, room for the message but not for the table.
+  constexpr size_t kHeapBlockBytes = 4096;
+  constexpr int kBlocksGivenBack = 4;
+  static_assert(kBlocksGivenBack * kHeapBlockBytes < kStringTableBytes);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{0, 0};
+    setrlimit(RLIMIT_AS, &limit);
+    void* last = nullptr;
+    while (void* block = std::malloc(kHeapBlockBytes)) {
+      *static_cast<void**>(block) = last;
+      last = block;
+    }
+    for (int i = 0; i < kBlocksGivenBack && last != nullptr; ++i) {
+      void* before = *static_cast<void**>(last);
+      std::free(last);
+      last = before;
+    }
+    bool written = false, asked = false;
+    try {
+      LzwEncoder encoder;
+      encoder.lzwEncode(
+          9, [&written](std::span<const uint8_t>) { written = true; },
+          [&asked]() -> std::span<const uint8_t> {
+            asked = true;
+            return {};
+          });
+    } catch (const Termination& ending) {
+      _exit(ending.message != "Not enough memory." ? 2 : written || asked ? 3 : 0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it encoded, 2: another message, 3: bytes or a pixel asked for first";
+#endif
 }
 
 }  // namespace
