@@ -9,7 +9,7 @@ namespace verix {
 
 namespace {
 constexpr uint16_t kEmptySlot = 0;
-constexpr uint32_t kLastSlot = kHashSlots - 1;
+constexpr uint32_t kSlotMask = kHashSlots - 1;  // the slot after the last is slot 0
 
 int32_t maxCodeFor(int32_t codeWidth) {
   return codeWidth == kMaxCodeWidth ? kCodeLimit : (int32_t{1} << codeWidth) - 1;
@@ -114,7 +114,7 @@ void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixel
         uint32_t slot = firstSlot(prefix, pixel);
         uint16_t known = HashTable[slot];
         while (known != kEmptySlot && KeyTable[known] != key) {
-          slot = (slot + 1) & kLastSlot;
+          slot = (slot + 1) & kSlotMask;
           known = HashTable[slot];
         }
         if (known != kEmptySlot) {

@@ -28,11 +28,11 @@ constexpr int32_t kCodeLimit = int32_t{1} << kMaxCodeWidth;
 // the processor's cache, made fresh for each image from one zero-filled
 // block:
 //
-//   | offset | size     | field                                         |
-//   |--------|----------|-----------------------------------------------|
-//   | 0      | 2 x 2^15 | slots: a string's code, 0 for an empty slot    |
-//   |        |          | (every stored code is above the end code)      |
-//   | 65536  | 4 x 4096 | the key of the string of each code             |
+//   | offset | size     | field                                       |
+//   |--------|----------|---------------------------------------------|
+//   | 0      | 2 x 2^15 | slots: a string's code, 0 for an empty slot |
+//   |        |          | (every stored code is above the end code)   |
+//   | 65536  | 4 x 4096 | the key of the string of each code          |
 //
 // A string's first slot is p XOR the pixel spread over the 15 bits of a
 // slot number; an occupied slot whose code has another key sends the search
