@@ -24,11 +24,26 @@ constexpr int kMaxCodeWidth = 12;
 constexpr int32_t kCodeLimit = int32_t{1} << kMaxCodeWidth;
 
 // The string made of the string with code p followed by pixel c has the key
-// (c << 12) + p. The string table is a direct table of codes indexed by key
-// (2 MB for 8-bit pixels), so finding a string is one look-up, without
-// probing: an entry of 0 means the string is not in the table (every stored
-// code is above the end code). A reset empties only the entries stored
-// since the last one.
+// (c << 12) + p. The string table is a hash table small enough to stay in
+// the processor's cache, made fresh for each image from one zero-filled
+// block:
+//
+//   | offset | size     | field                                       |
+//   |--------|----------|---------------------------------------------|
+//   | 0      | 2 x 2^15 | slots: a string's code, 0 for an empty slot |
+//   |        |          | (every stored code is above the end code)   |
+//   | 65536  | 4 x 4096 | the key of the string of each code          |
+//
+// A string's first slot is p XOR the pixel spread over the 15 bits of a
+// slot number; an occupied slot whose code has another key sends the search
+// on to the next slot, from the last one to slot 0. At most 3838 strings are
+// stored before a reset, so the slots are never more than 12 % full. A reset
+// empties the slots; the keys of the codes stored again are written anew.
+constexpr int kHashSlotBits = 15;
+constexpr int32_t kHashSlots = int32_t{1} << kHashSlotBits;
+constexpr uint32_t kPixelSpread = 0x9E3779B1;  // 2^32 divided by the golden ratio
+constexpr int32_t kSlotBytes = kHashSlots * int32_t{sizeof(uint16_t)};
+constexpr int32_t kStringTableBytes = kSlotBytes + kCodeLimit * int32_t{sizeof(uint32_t)};
 
 // Data sub-blocks as the encoder writes them, each in one call of the sink:
 //
@@ -54,7 +69,6 @@ class LzwEncoder {
   void emptyBitAccumulator() {
     bitAccumulator = 0;
     bitCount = 0;
-    resetPending = false;
   }
 
   // Compresses the whole image: a clear code, the data codes, the end code.
@@ -63,40 +77,19 @@ class LzwEncoder {
   // caller's. A sub-block goes to the sink as soon as it is full, so when
   // more pixels are asked for, every sub-block that the pixels so far
   // completed has been handed over. An image without pixels gives a clear
-  // code and an end code. The string table comes from checkedAlloc ("Not
-  // enough memory." before any byte is written) and is released when the
-  // image is done.
+  // code and an end code. The string table comes from checkedAlloc before
+  // the first pixel is asked for ("Not enough memory." before any byte is
+  // written) and is released when the image is done.
   void lzwEncode(int16_t initialCodeWidth, ByteSink byteSink, PixelInput pixelInput);
 
  private:
-  void putCode(int32_t code);
-  void restartCodeTable();
-  void clearCodeTable();
-  void putPacketByte(uint8_t byte);
-  void flushPacket();
+  // Fewer than 8 bits, in the low bits; 0 between images.
+  uint32_t bitAccumulator = 0;
+  uint32_t bitCount = 0;
 
-  // Set for one image by lzwEncode.
-  const ByteSink* byteSink = nullptr;
-  uint16_t* CodeTable = nullptr;  // the code of each key's string, 0 when it is not stored
-  // The key under which each code was stored, so that a reset empties just
-  // those entries.
-  std::array<int32_t, kCodeLimit> storedKeys_{};
-
-  int16_t initialCodeWidth = 0;
-  int32_t clearCode = 0;
-  int32_t endCode = 0;
-  int16_t codeWidth = 0;
-  // The width grows once nextCode passes it; 4096 at 12 bits, so it stops there.
-  int32_t maxCode = 0;
-  int32_t nextCode = 0;
-  bool resetPending = false;
-
-  uint32_t bitAccumulator = 0;  // the bitCount bits not yet written, in its low bits
-  int16_t bitCount = 0;
-
-  // The count of the sub-block, then its bytes.
-  std::array<uint8_t, kPacketBufferBytes> PacketBuffer{};
-  int16_t packetCount = 0;
+  // The count of the sub-block, then its bytes, and room for a byte written
+  // ahead past a full sub-block.
+  std::array<uint8_t, kPacketBufferBytes + 1> PacketBuffer{};
 };
 
 }  // namespace verix

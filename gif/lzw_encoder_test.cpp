@@ -1,14 +1,21 @@
 #include "gif/lzw_encoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/termination.h"
 
 namespace verix {
 namespace {
@@ -84,7 +91,10 @@ SubBlocks splitSubBlocks(const Bytes& stream) {
 
 // A GIF LZW decoder of its own, written from the format: it reads each code
 // at the width its own table size calls for, so a stream whose widths are
-// wrong decodes to garbage.
+// wrong decodes to garbage. It also reports a string stored twice: the
+// encoder stores a string only when it did not find it, so a string stored
+// again is one the encoder failed to find, and its code stream is longer
+// than it should be even though it decodes.
 struct Code {
   int value;
   int width;
@@ -102,6 +112,9 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
   const int end = clear + 1;
   std::vector<std::vector<int>> table(clear);
   for (int i = 0; i < clear; ++i) table[i] = {i};
+  // Each string stored since the last clear code, as the code of the
+  // string it extends and the pixel it adds.
+  std::set<std::pair<int, int>> stored;
   Decoded result;
   int width = minimumCodeSize + 1;
   int previous = -1;
@@ -112,6 +125,7 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
     result.codes.push_back({code, width});
     if (code == clear) {
       table.resize(clear + 2);
+      stored.clear();
       width = minimumCodeSize + 1;
       previous = -1;
       continue;
@@ -139,6 +153,10 @@ Decoded decodeLzw(const Bytes& data, int minimumCodeSize) {
         return result;
       }
       if (size < 4096) {
+        if (!stored.emplace(previous, string[0]).second) {
+          result.error = "code " + std::to_string(size) + " stores a string that is in the table";
+          return result;
+        }
         std::vector<int> entry = table[previous];
         entry.push_back(string[0]);
         table.push_back(entry);
@@ -294,6 +312,52 @@ TEST(LzwEncoderTest, NarrowPixelsStartAtTheirOwnWidth) {
   EXPECT_EQ(decoded.codes.front().value, 4);
   EXPECT_EQ(decoded.codes.front().width, 3);
   EXPECT_EQ(decoded.pixels, pixels);
+}
+
+TEST(LzwEncoderTest, WithoutRoomForItsTableItSaysSoBeforeAskingForPixels) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
+#else
+  // In a child that may map no more memory and has used up its heap in
+  // small blocks, each holding the address of the one before; the last few
+  // go back, room for the message but not for the table.
+  constexpr size_t kHeapBlockBytes = 4096;
+  constexpr int kBlocksGivenBack = 4;
+  static_assert(kBlocksGivenBack * kHeapBlockBytes < kStringTableBytes);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{0, 0};
+    setrlimit(RLIMIT_AS, &limit);
+    void* last = nullptr;
+    while (void* block = std::malloc(kHeapBlockBytes)) {
+      *static_cast<void**>(block) = last;
+      last = block;
+    }
+    for (int i = 0; i < kBlocksGivenBack && last != nullptr; ++i) {
+      void* before = *static_cast<void**>(last);
+      std::free(last);
+      last = before;
+    }
+    bool written = false, asked = false;
+    try {
+      LzwEncoder encoder;
+      encoder.lzwEncode(
+          9, [&written](std::span<const uint8_t>) { written = true; },
+          [&asked]() -> std::span<const uint8_t> {
+            asked = true;
+            return {};
+          });
+    } catch (const Termination& ending) {
+      _exit(ending.message != "Not enough memory." ? 2 : written || asked ? 3 : 0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it encoded, 2: another message, 3: bytes or a pixel asked for first";
+#endif
 }
 
 }  // namespace
