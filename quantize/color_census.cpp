@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "quantize/color_map.h"
@@ -20,7 +21,112 @@ constexpr int32_t pixelKey(const uint8_t* pixel) {
 void markRow(uint8_t* map, const uint8_t* row, const uint8_t* rowEnd) {
   for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) setColor(map, pixelKey(pixel));
 }
+
+// The four bytes at `bytes` as one number, the first the lowest.
+inline uint32_t loadWord(const uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  } else {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  }
+}
+
+// The key of a pixel from its bytes and the next one's, read as one word:
+// each component's six high bits shifted into place at once.
+constexpr int kDroppedBits = 2;
+constexpr int32_t wordKey(uint32_t word) {
+  constexpr int kMax = kChannelLevels - 1;
+  return static_cast<int32_t>(
+      (word >> (kBitsPerByte * kPixelBlue + kDroppedBits) & colorKey(0, 0, kMax)) |
+      (word >> (kBitsPerByte * kPixelGreen + kDroppedBits - kGreenShift) & colorKey(0, kMax, 0)) |
+      (word >> (kBitsPerByte * kPixelRed + kDroppedBits - kRedShift) & colorKey(kMax, 0, 0)));
+}
+
+// Calls `visit` with the key of each of the `width` pixels of `row`, in
+// order. All but the last are read with the next pixel's first byte.
+template <typename Visit>
+inline void forEachKey(const uint8_t* row, int32_t width, Visit visit) {
+  const uint8_t* last = row + (width - 1) * kBytesPerPixel;
+  for (const uint8_t* pixel = row; pixel < last; pixel += kBytesPerPixel) visit(wordKey(loadWord(pixel)));
+  visit(pixelKey(last));
+}
+
+// The key of the first pixel of `row` whose colour is not in `presence`.
+// REQUIRES: there is one.
+int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
+  for (const uint8_t* pixel = row;; pixel += kBytesPerPixel) {
+    if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
+  }
+}
 }  // namespace
+
+// Pass 2's count of one stream of rows: the pixels of every colour key.
+class KeyTally {
+ public:
+  KeyTally() : counts_(checkedAlloc(kSixBitColors * int32_t{sizeof(int32_t)})) {}
+
+  // Counts the `width` pixels of `row`; false when one of their colours is
+  // not in `presence`, which has no record for it.
+  bool tallyRow(const uint8_t* presence, const uint8_t* row, int32_t width) {
+    const int32_t changes = runsPay_ ? tallyRuns(presence, row, width) : tallyPixels(presence, row, width);
+    runsPay_ = changes * kRunsPayBelow < width;
+    return present_;
+  }
+  int32_t count(int32_t key) const { return counts()[key]; }
+
+ private:
+  // Rows whose colour changes at fewer than one pixel in this many are
+  // counted run by run; in the rest hardly two pixels side by side have
+  // the same colour, and they are counted without a branch on it.
+  static constexpr int32_t kRunsPayBelow = 4;
+
+  int32_t* counts() { return reinterpret_cast<int32_t*>(counts_.data()); }
+  const int32_t* counts() const { return reinterpret_cast<const int32_t*>(counts_.data()); }
+
+  // Both return the number of colour changes in the row.
+  int32_t tallyPixels(const uint8_t* presence, const uint8_t* row, int32_t width) {
+    int32_t* counts = this->counts();
+    bool present = true;
+    int32_t changes = 0;
+    int32_t previous = pixelKey(row);
+    forEachKey(row, width, [&](int32_t key) {
+      present &= colorPresent(presence, key);
+      changes += key != previous;
+      previous = key;
+      ++counts[key];
+    });
+    present_ = present;
+    return changes;
+  }
+  // A run's pixels are added to its count at once: adding each pixel would
+  // wait for the addition before it.
+  int32_t tallyRuns(const uint8_t* presence, const uint8_t* row, int32_t width) {
+    int32_t* counts = this->counts();
+    int32_t current = pixelKey(row);
+    bool present = colorPresent(presence, current);
+    int32_t changes = 0;
+    int32_t run = 0;
+    forEachKey(row, width, [&](int32_t key) {
+      if (key != current) {
+        counts[current] += run;
+        run = 0;
+        current = key;
+        ++changes;
+        present &= colorPresent(presence, key);
+      }
+      ++run;
+    });
+    counts[current] += run;
+    present_ = present;
+    return changes;
+  }
+
+  Block counts_;  // kSixBitColors counts, zero-filled
+  bool runsPay_ = false;
+  bool present_ = true;
+};
 
 int ColorCensus::passBands() {
   const int bands = bandsFor(context_.sourceWidth, context_.sourceHeight, context_.threads);
@@ -57,7 +163,6 @@ void ColorCensus::buildCountArray() {
   const uint8_t* working = context_.WorkingMap.data();
   std::copy_n(context_.PresenceMap.data(), kColorMapBytes, context_.WorkingMap.data());
   context_.CountArray = checkedAlloc(context_.tables.distinctColors * kColorCountBytes);
-  ranksBefore_.assign(kColorMapBytes, 0);
 
   int32_t n = 0;
   for (int red = 0; red < kChannelLevels; ++red) {
@@ -65,7 +170,6 @@ void ColorCensus::buildCountArray() {
     services.progressShow(red);
     // Bytes in map order, bits from the lowest: green, then blue ascending.
     for (int32_t byte = colorMapByte(red, 0, 0); byte < colorMapByte(red + 1, 0, 0); ++byte) {
-      ranksBefore_[byte] = n;
       for (unsigned bits = working[byte]; bits != 0; bits &= bits - 1) {
         int32_t key = colorMapKey(byte, std::countr_zero(bits));
         storeColorCount(context_.recordAt(n), {static_cast<uint8_t>(keyRed(key)), static_cast<uint8_t>(keyGreen(key)),
@@ -76,10 +180,6 @@ void ColorCensus::buildCountArray() {
   }
   services.print("Done!\n");
   RedIndex_[kChannelLevels] = n;
-}
-
-int32_t ColorCensus::rankOf(int32_t key) const {
-  return ranksBefore_[colorMapByte(key)] + colorsSetBelow(context_.PresenceMap.data(), key);
 }
 
 void ColorCensus::senseInBands(int bands) {
@@ -112,43 +212,16 @@ void ColorCensus::leaveLastRow(RowSource::Scratch& scratch) {
   context_.rows.readRowAt(context_.sourceHeight - 1, context_.rowBuffer.data(), scratch);
 }
 
-ColorCensus::Tally ColorCensus::freshTally() const {
-  const ColorCount first = context_.record(0);
-  return {std::vector<int32_t>(context_.tables.distinctColors), 0, colorKey(first.red, first.green, first.blue)};
-}
-
-int32_t ColorCensus::tallyRow(const uint8_t* row, Tally& tally) const {
-  const uint8_t* presence = context_.PresenceMap.data();
-  const uint8_t* rowEnd = row + context_.rowBytes();
-  // Pixels of the cached colour are tallied in `run` and added to its count
-  // when the colour changes and at the end of the row.
-  int32_t run = 0;
-  for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
-    int32_t key = pixelKey(pixel);
-    if (key != tally.cachedKey) {
-      tally.counts[tally.cached] += run;
-      run = 0;
-      // The records are the map's colours in key order, so a present
-      // colour's record is its rank; the search would find the same one.
-      if (!colorPresent(presence, key)) return key;
-      tally.cached = rankOf(key);
-      tally.cachedKey = key;
-    }
-    ++run;
-  }
-  tally.counts[tally.cached] += run;
-  return -1;
-}
-
-void ColorCensus::evaluateInBands(int bands, Tally& total) {
+void ColorCensus::evaluateInBands(int bands, std::vector<KeyTally>& tallies) {
   Services& services = context_.services;
-  std::vector<Tally> tallies(bands);
+  const uint8_t* presence = context_.PresenceMap.data();
+  const int32_t width = context_.sourceWidth;
+  tallies.resize(bands);
   std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(context_.rowBytes()));
   std::vector<RowSource::Scratch> scratch(bands);
   RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
-    if (tallies[b].counts.empty()) tallies[b] = freshTally();
     context_.rows.readRowAt(k, rows[b].data(), scratch[b]);
-    return tallyRow(rows[b].data(), tallies[b]) < 0;
+    return tallies[b].tallyRow(presence, rows[b].data(), width);
   });
   for (int32_t k = 0; k < context_.sourceHeight; ++k) {
     services.progressShow(k);
@@ -158,9 +231,6 @@ void ColorCensus::evaluateInBands(int bands, Tally& total) {
   }
   work.join();
   leaveLastRow(scratch[0]);
-  for (const Tally& band : tallies) {
-    for (size_t i = 0; i < band.counts.size(); ++i) total.counts[i] += band.counts[i];
-  }
 }
 
 void ColorCensus::imageEvaluationPass() {
@@ -169,29 +239,38 @@ void ColorCensus::imageEvaluationPass() {
   services.print(" * Pass 2, Image Evaluation: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   assert(context_.CountArray && "pass 1 found at least one colour");
-  // The counts, packed four bytes apart, go into the records when the pass
-  // is through.
-  Tally tally = freshTally();
+  const uint8_t* presence = context_.PresenceMap.data();
+  // The counts by colour key go into the records when the pass is through.
+  std::vector<KeyTally> tallies;
   if (const int bands = passBands(); bands > 1) {
-    evaluateInBands(bands, tally);
+    evaluateInBands(bands, tallies);
   } else {
+    KeyTally& tally = tallies.emplace_back();
+    uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
-      context_.rows.readNextRow(context_.rowBuffer.data());
+      context_.rows.readNextRow(row);
       // An absent colour goes to the search, which ends the run.
-      if (const int32_t key = tallyRow(context_.rowBuffer.data(), tally); key >= 0) {
+      if (!tally.tallyRow(presence, row, context_.sourceWidth)) {
+        const int32_t key = firstAbsentKey(presence, row);
         (void)findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
                               static_cast<int16_t>(keyBlue(key)));
       }
       services.pollKeyAbort();
     }
   }
+  std::vector<int32_t> counts(colors);
+  for (int32_t i = 0; i < colors; ++i) {
+    const ColorCount color = context_.record(i);
+    const int32_t key = colorKey(color.red, color.green, color.blue);
+    for (const KeyTally& tally : tallies) counts[i] += tally.count(key);
+  }
   // A colour of pass 1 that pass 2 never met: the file changed between the
   // passes, the other way round from a colour without a record.
-  if (std::find(tally.counts.begin(), tally.counts.end(), 0) != tally.counts.end()) fatalError("Cant find color!");
+  if (std::find(counts.begin(), counts.end(), 0) != counts.end()) fatalError("Cant find color!");
   for (int32_t i = 0; i < colors; ++i) {
     uint8_t* record = context_.recordAt(i);
-    storeCount(record, loadCount(record) + tally.counts[i]);
+    storeCount(record, loadCount(record) + counts[i]);
   }
   context_.rows.rewindRows();
   services.print("Done!\n");

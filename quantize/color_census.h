@@ -15,6 +15,8 @@ namespace verix {
 constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
+class KeyTally;
+
 class ColorCensus {
  public:
   // `context` outlives the census.
@@ -39,25 +41,10 @@ class ColorCensus {
   const RedIndexTable& RedIndex() const { return RedIndex_; }
 
  private:
-  // Record number of a colour present in the PresenceMap: the number of
-  // colours set before it.
-  int32_t rankOf(int32_t key) const;
-
-  // Pass 2's tally of one stream of rows: the records' counts and the
-  // lookup cache, which starts at the first record.
-  struct Tally {
-    std::vector<int32_t> counts;
-    int32_t cached = 0;
-    int32_t cachedKey = 0;
-  };
-  Tally freshTally() const;
-  // Counts the pixels of `row` into `tally`; the key of the first colour
-  // without a record ends it (-1 when every colour has one).
-  int32_t tallyRow(const uint8_t* row, Tally& tally) const;
   // The stored rows in `bands` bands counted on threads of their own and
   // merged; the progress and the key polls as the rows come in order.
   void senseInBands(int bands);
-  void evaluateInBands(int bands, Tally& total);
+  void evaluateInBands(int bands, std::vector<KeyTally>& tallies);
   // The row buffer as a pass in file order leaves it: the last stored row.
   void leaveLastRow(RowSource::Scratch& scratch);
   // How many bands a pass can use: 1 unless the rows can be read in any order.
@@ -65,9 +52,6 @@ class ColorCensus {
 
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};
-  // For each byte of the map, the number of colours set in the bytes
-  // before it; lets pass 2 find a record without a search.
-  std::vector<int32_t> ranksBefore_;
 };
 
 }  // namespace verix
