@@ -18,19 +18,16 @@ constexpr int32_t pixelKey(const uint8_t* pixel) {
   return colorKey(sixBits(pixel[kPixelRed]), sixBits(pixel[kPixelGreen]), sixBits(pixel[kPixelBlue]));
 }
 
-void markRow(uint8_t* map, const uint8_t* row, const uint8_t* rowEnd) {
-  for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) setColor(map, pixelKey(pixel));
-}
-
-// The four bytes at `bytes` as one number, the first the lowest.
-inline uint32_t loadWord(const uint8_t* bytes) {
+// The bytes at `bytes` as one number, the first the lowest.
+template <typename Word>
+inline Word loadWord(const uint8_t* bytes) {
+  Word word = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    uint32_t word;
     std::memcpy(&word, bytes, sizeof word);
-    return word;
   } else {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    for (size_t i = 0; i < sizeof word; ++i) word |= Word{bytes[i]} << (kBitsPerByte * i);
   }
+  return word;
 }
 
 // The key of a pixel from its bytes and the next one's, read as one word:
@@ -49,7 +46,7 @@ constexpr int32_t wordKey(uint32_t word) {
 template <typename Visit>
 inline void forEachKey(const uint8_t* row, int32_t width, Visit visit) {
   const uint8_t* last = row + (width - 1) * kBytesPerPixel;
-  for (const uint8_t* pixel = row; pixel < last; pixel += kBytesPerPixel) visit(wordKey(loadWord(pixel)));
+  for (const uint8_t* pixel = row; pixel < last; pixel += kBytesPerPixel) visit(wordKey(loadWord<uint32_t>(pixel)));
   visit(pixelKey(last));
 }
 
@@ -58,6 +55,39 @@ inline void forEachKey(const uint8_t* row, int32_t width, Visit visit) {
 int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
   for (const uint8_t* pixel = row;; pixel += kBytesPerPixel) {
     if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
+  }
+}
+}  // namespace
+
+// Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
+// the colour is met. A mark is a store that waits for no other, where
+// setting a bit in the map waits for the last change to its byte.
+class KeyMarks {
+ public:
+  KeyMarks() : marks_(checkedAlloc(kSixBitColors)) {}
+
+  void markRow(const uint8_t* row, int32_t width) {
+    uint8_t* marks = marks_.data();
+    forEachKey(row, width, [marks](int32_t key) { marks[key] = 1; });
+  }
+  // The marks of map byte `byte`, one to a byte, the lowest key first.
+  uint64_t marksOfByte(int32_t byte) const { return loadWord<uint64_t>(marks_.data() + byte * kBitsPerByte); }
+
+ private:
+  Block marks_;  // kSixBitColors bytes, zero-filled
+};
+
+namespace {
+// Sets in `map` the colours marked in any of `marks`.
+void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map) {
+  // Multiplied by this, eight bytes of 0 or 1 bring the low bit of byte j to
+  // bit 56 + j, and nothing else to the top byte.
+  constexpr uint64_t kGatherLowBits = 0x0102040810204080;
+  constexpr int kTopByteShift = 56;
+  for (int32_t byte = 0; byte < kColorMapBytes; ++byte) {
+    uint64_t met = 0;
+    for (const KeyMarks& stream : marks) met |= stream.marksOfByte(byte);
+    map[byte] |= static_cast<uint8_t>(met * kGatherLowBits >> kTopByteShift);
   }
 }
 }  // namespace
@@ -138,19 +168,22 @@ void ColorCensus::colorSensingPass() {
   services.print("\n * Pass 1, Color Sensing: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
-  uint8_t* row = context_.rowBuffer.data();
+  std::vector<KeyMarks> marks;
   if (const int bands = passBands(); bands > 1) {
-    senseInBands(bands);
+    senseInBands(bands, marks);
   } else {
+    KeyMarks& stream = marks.emplace_back();
+    uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       // A short row keeps the rest of what the buffer held; pass 2 reads the
       // same way and so sees the same colours.
       context_.rows.readNextRow(row);
-      markRow(map, row, row + context_.rowBytes());
+      stream.markRow(row, context_.sourceWidth);
       services.pollKeyAbort();
     }
   }
+  addMarks(marks, map);
   services.print("Done!\n");
   context_.rows.rewindRows();
   context_.tables.distinctColors = countColors(map);
@@ -182,17 +215,17 @@ void ColorCensus::buildCountArray() {
   RedIndex_[kChannelLevels] = n;
 }
 
-void ColorCensus::senseInBands(int bands) {
+void ColorCensus::senseInBands(int bands, std::vector<KeyMarks>& marks) {
   Services& services = context_.services;
-  const int32_t rowBytes = context_.rowBytes();
-  // Each band marks a map and reads into a row of its own.
-  std::vector<std::vector<uint8_t>> maps(bands, std::vector<uint8_t>(kColorMapBytes));
-  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(rowBytes));
+  const int32_t width = context_.sourceWidth;
+  // Each band marks and reads into a row of its own.
+  marks.resize(bands);
+  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(context_.rowBytes()));
   std::vector<RowSource::Scratch> scratch(bands);
   RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
     uint8_t* row = rows[b].data();
     context_.rows.readRowAt(k, row, scratch[b]);
-    markRow(maps[b].data(), row, row + rowBytes);
+    marks[b].markRow(row, width);
     return true;
   });
   for (int32_t k = 0; k < context_.sourceHeight; ++k) {
@@ -202,10 +235,6 @@ void ColorCensus::senseInBands(int bands) {
   }
   work.join();
   leaveLastRow(scratch[0]);
-  uint8_t* map = context_.PresenceMap.data();
-  for (const std::vector<uint8_t>& band : maps) {
-    for (int32_t i = 0; i < kColorMapBytes; ++i) map[i] |= band[i];
-  }
 }
 
 void ColorCensus::leaveLastRow(RowSource::Scratch& scratch) {

@@ -15,6 +15,7 @@ namespace verix {
 constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
+class KeyMarks;
 class KeyTally;
 
 class ColorCensus {
@@ -43,7 +44,7 @@ class ColorCensus {
  private:
   // The stored rows in `bands` bands counted on threads of their own and
   // merged; the progress and the key polls as the rows come in order.
-  void senseInBands(int bands);
+  void senseInBands(int bands, std::vector<KeyMarks>& marks);
   void evaluateInBands(int bands, std::vector<KeyTally>& tallies);
   // The row buffer as a pass in file order leaves it: the last stored row.
   void leaveLastRow(RowSource::Scratch& scratch);
