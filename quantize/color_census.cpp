@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "quantize/color_map.h"
@@ -158,9 +159,63 @@ class KeyTally {
   bool present_ = true;
 };
 
-int ColorCensus::passBands() {
-  const int bands = bandsFor(context_.sourceWidth, context_.sourceHeight, context_.threads);
-  return bands > 1 && context_.rows.prepareRowsAnyOrder() ? bands : 1;
+namespace {
+// One worker's reading: a band of stored rows at a time, as many as fill
+// kReadBytes. A read of the file costs far more than a row's bytes.
+class BandReader {
+ public:
+  static constexpr int32_t kReadBytes = 64 * 1024;
+  static int32_t bandRows(int32_t rowBytes) { return std::max(int32_t{1}, kReadBytes / rowBytes); }
+
+  BandReader(const RowSource& rows, int32_t rowBytes, int32_t height)
+      : rows_(rows),
+        rowBytes_(rowBytes),
+        height_(height),
+        bandRows_(bandRows(rowBytes)),
+        buffer_(static_cast<size_t>(bandRows_) * rowBytes) {}
+
+  // Stored row k: its band is read at its first row. REQUIRES: the rows of
+  // a band are asked for one after the other, from its first.
+  const uint8_t* row(int32_t k) {
+    if (k % bandRows_ == 0) {
+      const int32_t count = std::min(bandRows_, height_ - k);
+      rows_.readRowsAt(k, count, {buffer_.data(), static_cast<size_t>(count) * rowBytes_}, scratch_);
+    }
+    return buffer_.data() + static_cast<size_t>(k % bandRows_) * rowBytes_;
+  }
+
+ private:
+  const RowSource& rows_;
+  int32_t rowBytes_;
+  int32_t height_;
+  int32_t bandRows_;
+  std::vector<uint8_t> buffer_;
+  RowSource::Scratch scratch_;
+};
+}  // namespace
+
+int ColorCensus::passWorkers() {
+  if (!context_.rows.prepareRowsAnyOrder()) return 0;
+  return passThreads(context_.sourceWidth, context_.sourceHeight, context_.threads);
+}
+
+void ColorCensus::passInBands(int workers, const std::function<bool(int, const uint8_t*)>& countRow) {
+  Services& services = context_.services;
+  const int32_t height = context_.sourceHeight;
+  std::vector<BandReader> readers;
+  for (int w = 0; w < workers; ++w) readers.emplace_back(context_.rows, context_.rowBytes(), height);
+  RowBands work(height, BandReader::bandRows(context_.rowBytes()), workers,
+                [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
+  for (int32_t k = 0; k < height; ++k) {
+    services.progressShow(k);
+    // The band ended at a colour without a record.
+    if (!work.waitForRow(k)) fatalError("Cant find color!");
+    services.pollKeyAbort();
+  }
+  work.join();
+  // The row buffer as a pass in file order leaves it: the last stored row.
+  RowSource::Scratch scratch;
+  context_.rows.readRowAt(height - 1, context_.rowBuffer.data(), scratch);
 }
 
 void ColorCensus::colorSensingPass() {
@@ -169,8 +224,12 @@ void ColorCensus::colorSensingPass() {
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
   std::vector<KeyMarks> marks;
-  if (const int bands = passBands(); bands > 1) {
-    senseInBands(bands, marks);
+  if (const int workers = passWorkers(); workers > 0) {
+    marks.resize(workers);
+    passInBands(workers, [&](int w, const uint8_t* row) {
+      marks[w].markRow(row, context_.sourceWidth);
+      return true;
+    });
   } else {
     KeyMarks& stream = marks.emplace_back();
     uint8_t* row = context_.rowBuffer.data();
@@ -215,53 +274,6 @@ void ColorCensus::buildCountArray() {
   RedIndex_[kChannelLevels] = n;
 }
 
-void ColorCensus::senseInBands(int bands, std::vector<KeyMarks>& marks) {
-  Services& services = context_.services;
-  const int32_t width = context_.sourceWidth;
-  // Each band marks and reads into a row of its own.
-  marks.resize(bands);
-  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(context_.rowBytes()));
-  std::vector<RowSource::Scratch> scratch(bands);
-  RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
-    uint8_t* row = rows[b].data();
-    context_.rows.readRowAt(k, row, scratch[b]);
-    marks[b].markRow(row, width);
-    return true;
-  });
-  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-    services.progressShow(k);
-    (void)work.waitForRow(k);
-    services.pollKeyAbort();
-  }
-  work.join();
-  leaveLastRow(scratch[0]);
-}
-
-void ColorCensus::leaveLastRow(RowSource::Scratch& scratch) {
-  context_.rows.readRowAt(context_.sourceHeight - 1, context_.rowBuffer.data(), scratch);
-}
-
-void ColorCensus::evaluateInBands(int bands, std::vector<KeyTally>& tallies) {
-  Services& services = context_.services;
-  const uint8_t* presence = context_.PresenceMap.data();
-  const int32_t width = context_.sourceWidth;
-  tallies.resize(bands);
-  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(context_.rowBytes()));
-  std::vector<RowSource::Scratch> scratch(bands);
-  RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
-    context_.rows.readRowAt(k, rows[b].data(), scratch[b]);
-    return tallies[b].tallyRow(presence, rows[b].data(), width);
-  });
-  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-    services.progressShow(k);
-    // The band ended at a colour without a record.
-    if (!work.waitForRow(k)) fatalError("Cant find color!");
-    services.pollKeyAbort();
-  }
-  work.join();
-  leaveLastRow(scratch[0]);
-}
-
 void ColorCensus::imageEvaluationPass() {
   Services& services = context_.services;
   const int32_t colors = context_.tables.distinctColors;
@@ -271,8 +283,10 @@ void ColorCensus::imageEvaluationPass() {
   const uint8_t* presence = context_.PresenceMap.data();
   // The counts by colour key go into the records when the pass is through.
   std::vector<KeyTally> tallies;
-  if (const int bands = passBands(); bands > 1) {
-    evaluateInBands(bands, tallies);
+  if (const int workers = passWorkers(); workers > 0) {
+    tallies.resize(workers);
+    passInBands(workers,
+                [&](int w, const uint8_t* row) { return tallies[w].tallyRow(presence, row, context_.sourceWidth); });
   } else {
     KeyTally& tally = tallies.emplace_back();
     uint8_t* row = context_.rowBuffer.data();

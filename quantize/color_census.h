@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "quantize/quantizer_context.h"
@@ -14,9 +15,6 @@ namespace verix {
 // number of records.
 constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
-
-class KeyMarks;
-class KeyTally;
 
 class ColorCensus {
  public:
@@ -42,14 +40,16 @@ class ColorCensus {
   const RedIndexTable& RedIndex() const { return RedIndex_; }
 
  private:
-  // The stored rows in `bands` bands counted on threads of their own and
-  // merged; the progress and the key polls as the rows come in order.
-  void senseInBands(int bands, std::vector<KeyMarks>& marks);
-  void evaluateInBands(int bands, std::vector<KeyTally>& tallies);
-  // The row buffer as a pass in file order leaves it: the last stored row.
-  void leaveLastRow(RowSource::Scratch& scratch);
-  // How many bands a pass can use: 1 unless the rows can be read in any order.
-  int passBands();
+  // How many threads, this one among them, a pass reads the stored rows
+  // on (row_bands.h); 0 when they must be read in file order, each row
+  // keeping what the file cannot supply from the row before.
+  int passWorkers();
+  // The stored rows in bands, taken in turn by `workers` threads, this one
+  // among them; `countRow(w, row)` counts a row on worker w, false ending
+  // its band there. The progress and the key polls as the rows come in
+  // order; a band that ended ends the run with "Cant find color!". Leaves
+  // the last stored row in the row buffer, as a pass in file order does.
+  void passInBands(int workers, const std::function<bool(int, const uint8_t*)>& countRow);
 
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};

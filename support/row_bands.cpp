@@ -13,19 +13,23 @@ int defaultWorkerThreads() {
 #endif
 }
 
-int bandsFor(int32_t width, int32_t rows, int threads) {
+int passThreads(int32_t width, int32_t rows, int threads) {
   if (!VERIX_HAS_THREADS || int64_t{width} * rows < kThreadedPixels) return 1;
   return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(threads, 1)));
 }
 
-RowBands::RowBands(int32_t rows, int bands, Work work)
-    : rows_(rows), bands_(bands), work_(std::move(work)), state_(std::make_unique<Band[]>(bands)) {
-  assert(bands >= 1 && bands <= rows && "every band holds a row");
+RowBands::RowBands(int32_t rows, int32_t bandRows, int workers, Work work)
+    : rows_(rows),
+      bandRows_(bandRows),
+      bandCount_((rows + bandRows - 1) / bandRows),
+      work_(std::move(work)),
+      bands_(std::make_unique<Band[]>(bandCount_)) {
+  assert(rows >= 1 && bandRows >= 1 && workers >= 1 && "rows, bands and a worker");
 #if VERIX_HAS_THREADS
-  threads_.reserve(static_cast<size_t>(bands));
-  for (int b = 0; b < bands; ++b) threads_.emplace_back([this, b] { workBand(b); });
+  threads_.reserve(static_cast<size_t>(workers - 1));
+  for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { workBands(w); });
 #else
-  for (int b = 0; b < bands; ++b) workBand(b);
+  for (int w = 1; w < workers; ++w) workBands(w);
 #endif
 }
 
@@ -42,11 +46,15 @@ void RowBands::join() {
 #endif
 }
 
-void RowBands::workBand(int b) {
-  Band& band = state_[b];
+bool RowBands::workNextBand(int worker) {
+  if (stopping_) return false;
+  const int32_t b = nextBand_.fetch_add(1, std::memory_order_relaxed);
+  if (b >= bandCount_) return false;
+  Band& band = bands_[b];
+  const int32_t end = std::min(rows_, (b + 1) * bandRows_);
   try {
-    for (int32_t k = first(b); k < first(b + 1) && !stopping_; ++k) {
-      if (!work_(b, k)) break;
+    for (int32_t k = b * bandRows_; k < end && !stopping_; ++k) {
+      if (!work_(worker, k)) break;
       band.progress.fetch_add(1, std::memory_order_release);
       band.progress.notify_all();
     }
@@ -55,13 +63,17 @@ void RowBands::workBand(int b) {
   }
   band.progress.fetch_add(kEnded, std::memory_order_release);
   band.progress.notify_all();
+  return true;
+}
+
+void RowBands::workBands(int worker) {
+  while (workNextBand(worker)) {
+  }
 }
 
 bool RowBands::waitForRow(int32_t k) {
-  int b = 0;
-  while (first(b + 1) <= k) ++b;
-  Band& band = state_[b];
-  const int32_t needed = k - first(b) + 1;
+  Band& band = bands_[k / bandRows_];
+  const int32_t needed = k % bandRows_ + 1;
   for (;;) {
     const int32_t progress = band.progress.load(std::memory_order_acquire);
     if ((progress & ~kEnded) >= needed) return true;
@@ -69,7 +81,8 @@ bool RowBands::waitForRow(int32_t k) {
       if (band.failure) std::rethrow_exception(band.failure);
       return false;
     }
-    awaitChange(band.progress, progress);
+    // Rather than wait, the caller takes a band of its own.
+    if (!workNextBand(0)) awaitChange(band.progress, progress);
   }
 }
 
