@@ -58,6 +58,15 @@ int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
     if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
   }
 }
+// Whether pass 2 keeps its counts by record number, with `workers` of its
+// own over `pixels`. The table stays in the cache up to 65536 colours; one
+// of every key is a megabyte of fresh memory for each worker, which pays
+// for itself only over a million pixels or so.
+bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
+  constexpr int32_t kRecordTableColors = 1 << 16;
+  constexpr int64_t kKeyTablePixels = 1 << 20;
+  return colors <= kRecordTableColors && pixels / workers < kKeyTablePixels;
+}
 }  // namespace
 
 // Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
@@ -93,19 +102,30 @@ void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map) {
 }
 }  // namespace
 
-// Pass 2's count of one stream of rows: the pixels of every colour key.
-class KeyTally {
+// Pass 2's count of one stream of rows. A picture of few colours keeps its
+// counts by record number, a table small enough to stay in the cache, the
+// number found from the map; one of many by colour key, where a table of
+// every key costs no more and needs no look-up.
+class PixelTally {
  public:
-  KeyTally() : counts_(checkedAlloc(kSixBitColors * int32_t{sizeof(int32_t)})) {}
+  // `ranks`: for each byte of `presence`, the number of colours set in the
+  // bytes before it; null to keep the counts by colour key.
+  PixelTally(const uint8_t* presence, const int32_t* ranks, int32_t colors)
+      : presence_(presence),
+        ranks_(ranks),
+        // A colour without record counts at the next one's number, which
+        // may be one past the last.
+        counts_(checkedAlloc((ranks != nullptr ? colors + 1 : kSixBitColors) * int32_t{sizeof(int32_t)})) {}
 
   // Counts the `width` pixels of `row`; false when one of their colours is
-  // not in `presence`, which has no record for it.
-  bool tallyRow(const uint8_t* presence, const uint8_t* row, int32_t width) {
-    const int32_t changes = runsPay_ ? tallyRuns(presence, row, width) : tallyPixels(presence, row, width);
+  // not in the map, which has no record for it.
+  bool tallyRow(const uint8_t* row, int32_t width) {
+    const int32_t changes = ranks_ != nullptr ? tally<true>(row, width) : tally<false>(row, width);
     runsPay_ = changes * kRunsPayBelow < width;
     return present_;
   }
-  int32_t count(int32_t key) const { return counts()[key]; }
+  // The pixels of record `record`, of colour `key`.
+  int32_t count(int32_t record, int32_t key) const { return counts()[ranks_ != nullptr ? record : key]; }
 
  private:
   // Rows whose colour changes at fewer than one pixel in this many are
@@ -115,46 +135,59 @@ class KeyTally {
 
   int32_t* counts() { return reinterpret_cast<int32_t*>(counts_.data()); }
   const int32_t* counts() const { return reinterpret_cast<const int32_t*>(counts_.data()); }
+  template <bool kByRecord>
+  int32_t slotOf(int32_t key) const {
+    if constexpr (!kByRecord) return key;
+    return ranks_[colorMapByte(key)] + colorsSetBelow(presence_, key);
+  }
 
-  // Both return the number of colour changes in the row.
-  int32_t tallyPixels(const uint8_t* presence, const uint8_t* row, int32_t width) {
+  // All return the number of colour changes in the row.
+  template <bool kByRecord>
+  int32_t tally(const uint8_t* row, int32_t width) {
+    return runsPay_ ? tallyRuns<kByRecord>(row, width) : tallyPixels<kByRecord>(row, width);
+  }
+  template <bool kByRecord>
+  int32_t tallyPixels(const uint8_t* row, int32_t width) {
     int32_t* counts = this->counts();
     bool present = true;
     int32_t changes = 0;
     int32_t previous = pixelKey(row);
     forEachKey(row, width, [&](int32_t key) {
-      present &= colorPresent(presence, key);
+      present &= colorPresent(presence_, key);
       changes += key != previous;
       previous = key;
-      ++counts[key];
+      ++counts[slotOf<kByRecord>(key)];
     });
     present_ = present;
     return changes;
   }
   // A run's pixels are added to its count at once: adding each pixel would
   // wait for the addition before it.
-  int32_t tallyRuns(const uint8_t* presence, const uint8_t* row, int32_t width) {
+  template <bool kByRecord>
+  int32_t tallyRuns(const uint8_t* row, int32_t width) {
     int32_t* counts = this->counts();
     int32_t current = pixelKey(row);
-    bool present = colorPresent(presence, current);
+    bool present = colorPresent(presence_, current);
     int32_t changes = 0;
     int32_t run = 0;
     forEachKey(row, width, [&](int32_t key) {
       if (key != current) {
-        counts[current] += run;
+        counts[slotOf<kByRecord>(current)] += run;
         run = 0;
         current = key;
         ++changes;
-        present &= colorPresent(presence, key);
+        present &= colorPresent(presence_, key);
       }
       ++run;
     });
-    counts[current] += run;
+    counts[slotOf<kByRecord>(current)] += run;
     present_ = present;
     return changes;
   }
 
-  Block counts_;  // kSixBitColors counts, zero-filled
+  const uint8_t* presence_;
+  const int32_t* ranks_;
+  Block counts_;  // zero-filled
   bool runsPay_ = false;
   bool present_ = true;
 };
@@ -281,20 +314,28 @@ void ColorCensus::imageEvaluationPass() {
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   assert(context_.CountArray && "pass 1 found at least one colour");
   const uint8_t* presence = context_.PresenceMap.data();
-  // The counts by colour key go into the records when the pass is through.
-  std::vector<KeyTally> tallies;
-  if (const int workers = passWorkers(); workers > 0) {
-    tallies.resize(workers);
-    passInBands(workers,
-                [&](int w, const uint8_t* row) { return tallies[w].tallyRow(presence, row, context_.sourceWidth); });
+  // The counts go into the records when the pass is through.
+  const int workers = passWorkers();
+  std::vector<int32_t> ranks;
+  if (countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, std::max(workers, 1))) {
+    ranks.resize(kColorMapBytes);
+    for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[presence[byte++]]) {
+      ranks[byte] = before;
+    }
+  }
+  const int32_t* byRecord = ranks.empty() ? nullptr : ranks.data();
+  std::vector<PixelTally> tallies;
+  if (workers > 0) {
+    for (int w = 0; w < workers; ++w) tallies.emplace_back(presence, byRecord, colors);
+    passInBands(workers, [&](int w, const uint8_t* row) { return tallies[w].tallyRow(row, context_.sourceWidth); });
   } else {
-    KeyTally& tally = tallies.emplace_back();
+    PixelTally& tally = tallies.emplace_back(presence, byRecord, colors);
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       context_.rows.readNextRow(row);
       // An absent colour goes to the search, which ends the run.
-      if (!tally.tallyRow(presence, row, context_.sourceWidth)) {
+      if (!tally.tallyRow(row, context_.sourceWidth)) {
         const int32_t key = firstAbsentKey(presence, row);
         (void)findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
                               static_cast<int16_t>(keyBlue(key)));
@@ -306,7 +347,7 @@ void ColorCensus::imageEvaluationPass() {
   for (int32_t i = 0; i < colors; ++i) {
     const ColorCount color = context_.record(i);
     const int32_t key = colorKey(color.red, color.green, color.blue);
-    for (const KeyTally& tally : tallies) counts[i] += tally.count(key);
+    for (const PixelTally& tally : tallies) counts[i] += tally.count(i, key);
   }
   // A colour of pass 1 that pass 2 never met: the file changed between the
   // passes, the other way round from a colour without a record.

@@ -114,6 +114,23 @@ TEST(ColorCensusTest, CountsEveryPixelOfAManyColouredPicture) {
   }
 }
 
+TEST(ColorCensusTest, CountsEveryPixelOfAPictureOfNearlyEveryColour) {
+  // 100000 colours, each in two pixels, the second time in the other half.
+  constexpr int kWidth = 500, kHeight = 400, kColors = kWidth * kHeight / 2;
+  auto pixel = [](int x, int y) {
+    const int c = (y * kWidth + x) % kColors * 2 + 1;  // odd keys, spread over the whole space
+    return sixBitPixel(c >> 12 & 63, c >> 6 & 63, c & 63);
+  };
+  QuantizerRig rig(kWidth, kHeight, pixel);
+  rig.takeCensus();
+  ASSERT_EQ(rig.tables.distinctColors, kColors);
+  const std::vector<ColorCount> records = rig.records();
+  for (int i = 0; i < kColors; ++i) {
+    const int c = i * 2 + 1;
+    ASSERT_EQ(records[i], (ColorCount{uint8_t(c >> 12), uint8_t(c >> 6 & 63), uint8_t(c & 63), 2})) << "record " << i;
+  }
+}
+
 TEST(ColorCensusTest, FindColorRecordEndsTheRunForAColourWithoutRecord) {
   // Red 5: three records; red 9: one; red 6: none.
   const Rgb pixels[] = {sixBitPixel(5, 1, 1), sixBitPixel(5, 2, 2), sixBitPixel(5, 3, 3), sixBitPixel(9, 4, 4)};
