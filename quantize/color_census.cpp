@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "quantize/color_map.h"
@@ -74,17 +75,18 @@ bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
 // setting a bit in the map waits for the last change to its byte.
 class KeyMarks {
  public:
-  KeyMarks() : marks_(checkedAlloc(kSixBitColors)) {}
+  // `marks`: kSixBitColors bytes of zero, the stream's while it lasts.
+  explicit KeyMarks(uint8_t* marks) : marks_(marks) {}
 
   void markRow(const uint8_t* row, int32_t width) {
-    uint8_t* marks = marks_.data();
+    uint8_t* marks = marks_;
     forEachKey(row, width, [marks](int32_t key) { marks[key] = 1; });
   }
   // The marks of map byte `byte`, one to a byte, the lowest key first.
-  uint64_t marksOfByte(int32_t byte) const { return loadWord<uint64_t>(marks_.data() + byte * kBitsPerByte); }
+  uint64_t marksOfByte(int32_t byte) const { return loadWord<uint64_t>(marks_ + byte * kBitsPerByte); }
 
  private:
-  Block marks_;  // kSixBitColors bytes, zero-filled
+  uint8_t* marks_;
 };
 
 namespace {
@@ -109,13 +111,16 @@ void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map) {
 class PixelTally {
  public:
   // `ranks`: for each byte of `presence`, the number of colours set in the
-  // bytes before it; null to keep the counts by colour key.
-  PixelTally(const uint8_t* presence, const int32_t* ranks, int32_t colors)
-      : presence_(presence),
-        ranks_(ranks),
-        // A colour without record counts at the next one's number, which
-        // may be one past the last.
-        counts_(checkedAlloc((ranks != nullptr ? colors + 1 : kSixBitColors) * int32_t{sizeof(int32_t)})) {}
+  // bytes before it; null to keep the counts by colour key. `counts`: the
+  // stream's zero counts, countSlots(ranks, colors) of them.
+  PixelTally(const uint8_t* presence, const int32_t* ranks, int32_t* counts)
+      : presence_(presence), ranks_(ranks), counts_(counts) {}
+
+  static int32_t countSlots(const int32_t* ranks, int32_t colors) {
+    // A colour without record counts at the next one's number, which may
+    // be one past the last.
+    return ranks != nullptr ? colors + 1 : kSixBitColors;
+  }
 
   // Counts the `width` pixels of `row`; false when one of their colours is
   // not in the map, which has no record for it.
@@ -133,8 +138,8 @@ class PixelTally {
   // the same colour, and they are counted without a branch on it.
   static constexpr int32_t kRunsPayBelow = 4;
 
-  int32_t* counts() { return reinterpret_cast<int32_t*>(counts_.data()); }
-  const int32_t* counts() const { return reinterpret_cast<const int32_t*>(counts_.data()); }
+  int32_t* counts() { return counts_; }
+  const int32_t* counts() const { return counts_; }
   template <bool kByRecord>
   int32_t slotOf(int32_t key) const {
     if constexpr (!kByRecord) return key;
@@ -187,7 +192,7 @@ class PixelTally {
 
   const uint8_t* presence_;
   const int32_t* ranks_;
-  Block counts_;  // zero-filled
+  int32_t* counts_;
   bool runsPay_ = false;
   bool present_ = true;
 };
@@ -200,21 +205,18 @@ class BandReader {
   static constexpr int32_t kReadBytes = 64 * 1024;
   static int32_t bandRows(int32_t rowBytes) { return std::max(int32_t{1}, kReadBytes / rowBytes); }
 
-  BandReader(const RowSource& rows, int32_t rowBytes, int32_t height)
-      : rows_(rows),
-        rowBytes_(rowBytes),
-        height_(height),
-        bandRows_(bandRows(rowBytes)),
-        buffer_(static_cast<size_t>(bandRows_) * rowBytes) {}
+  // `buffer`: room for bandRows(rowBytes) rows.
+  BandReader(const RowSource& rows, int32_t rowBytes, int32_t height, uint8_t* buffer)
+      : rows_(rows), rowBytes_(rowBytes), height_(height), bandRows_(bandRows(rowBytes)), buffer_(buffer) {}
 
   // Stored row k: its band is read at its first row. REQUIRES: the rows of
   // a band are asked for one after the other, from its first.
   const uint8_t* row(int32_t k) {
     if (k % bandRows_ == 0) {
       const int32_t count = std::min(bandRows_, height_ - k);
-      rows_.readRowsAt(k, count, {buffer_.data(), static_cast<size_t>(count) * rowBytes_}, scratch_);
+      rows_.readRowsAt(k, count, {buffer_, static_cast<size_t>(count) * rowBytes_}, scratch_);
     }
-    return buffer_.data() + static_cast<size_t>(k % bandRows_) * rowBytes_;
+    return buffer_ + static_cast<size_t>(k % bandRows_) * rowBytes_;
   }
 
  private:
@@ -222,30 +224,75 @@ class BandReader {
   int32_t rowBytes_;
   int32_t height_;
   int32_t bandRows_;
-  std::vector<uint8_t> buffer_;
+  uint8_t* buffer_;
   RowSource::Scratch scratch_;
 };
+
+// For each byte of `map`, the number of colours set in the bytes before it.
+void rankBytes(const uint8_t* map, int32_t* ranks) {
+  for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]]) ranks[byte] = before;
+}
 }  // namespace
+
+// The memory of the passes in bands, in one block taken for both passes
+// and given back once: mapping memory in and giving it back cost more than
+// the counting. For each worker, a byte for every colour key (pass 1's
+// marks, then pass 2's counts by record number) and the rows of a band;
+// and pass 2's table of record numbers.
+class CensusRoom {
+ public:
+  CensusRoom(int workers, int32_t rowBytes)
+      : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
+        block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_))) {}
+
+  // Zero until pass 1 marks them; room for counts of 65535 records.
+  uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
+  uint8_t* band(int worker) { return keyBytes(worker) + kSixBitColors; }
+  int32_t* ranks() { return reinterpret_cast<int32_t*>(block_.data()); }
+
+ private:
+  static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(int32_t)};
+  static constexpr int32_t kLineBytes = 64;
+  static int32_t roundedUp(int32_t bytes) { return (bytes + kLineBytes - 1) / kLineBytes * kLineBytes; }
+
+  int32_t bandBytes_;
+  Block block_;
+};
+
+ColorCensus::ColorCensus(QuantizerContext& context) : context_(context) {}
+ColorCensus::~ColorCensus() = default;
 
 int ColorCensus::passWorkers() {
   if (!context_.rows.prepareRowsAnyOrder()) return 0;
   return passThreads(context_.sourceWidth, context_.sourceHeight, context_.threads);
 }
 
-void ColorCensus::passInBands(int workers, const std::function<bool(int, const uint8_t*)>& countRow) {
+void ColorCensus::prepareBands(int workers) {
+  if (bands_) return;
+  bands_ = std::make_unique<RowBands>(workers);
+  room_ = std::make_unique<CensusRoom>(workers, context_.rowBytes());
+}
+
+void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& countRow) {
   Services& services = context_.services;
   const int32_t height = context_.sourceHeight;
   std::vector<BandReader> readers;
-  for (int w = 0; w < workers; ++w) readers.emplace_back(context_.rows, context_.rowBytes(), height);
-  RowBands work(height, BandReader::bandRows(context_.rowBytes()), workers,
-                [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
+  for (int w = 0; w < bands_->workers(); ++w) {
+    readers.emplace_back(context_.rows, context_.rowBytes(), height, room_->band(w));
+  }
+  bands_->startPass(height, BandReader::bandRows(context_.rowBytes()),
+                    [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
+  // However the pass ends, no thread works on its rows after it.
+  struct PassEnd {
+    RowBands& bands;
+    ~PassEnd() { bands.endPass(); }
+  } passEnd{*bands_};
   for (int32_t k = 0; k < height; ++k) {
     services.progressShow(k);
     // The band ended at a colour without a record.
-    if (!work.waitForRow(k)) fatalError("Cant find color!");
+    if (!bands_->waitForRow(k)) fatalError("Cant find color!");
     services.pollKeyAbort();
   }
-  work.join();
   // The row buffer as a pass in file order leaves it: the last stored row.
   RowSource::Scratch scratch;
   context_.rows.readRowAt(height - 1, context_.rowBuffer.data(), scratch);
@@ -258,24 +305,27 @@ void ColorCensus::colorSensingPass() {
   uint8_t* map = context_.PresenceMap.data();
   std::vector<KeyMarks> marks;
   if (const int workers = passWorkers(); workers > 0) {
-    marks.resize(workers);
-    passInBands(workers, [&](int w, const uint8_t* row) {
+    prepareBands(workers);
+    for (int w = 0; w < workers; ++w) marks.emplace_back(room_->keyBytes(w));
+    passInBands([&](int w, const uint8_t* row) {
       marks[w].markRow(row, context_.sourceWidth);
       return true;
     });
+    addMarks(marks, map);
   } else {
-    KeyMarks& stream = marks.emplace_back();
+    Block stream = checkedAlloc(kSixBitColors);
+    KeyMarks& streamMarks = marks.emplace_back(stream.data());
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       // A short row keeps the rest of what the buffer held; pass 2 reads the
       // same way and so sees the same colours.
       context_.rows.readNextRow(row);
-      stream.markRow(row, context_.sourceWidth);
+      streamMarks.markRow(row, context_.sourceWidth);
       services.pollKeyAbort();
     }
+    addMarks(marks, map);
   }
-  addMarks(marks, map);
   services.print("Done!\n");
   context_.rows.rewindRows();
   context_.tables.distinctColors = countColors(map);
@@ -316,20 +366,37 @@ void ColorCensus::imageEvaluationPass() {
   const uint8_t* presence = context_.PresenceMap.data();
   // The counts go into the records when the pass is through.
   const int workers = passWorkers();
-  std::vector<int32_t> ranks;
-  if (countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, std::max(workers, 1))) {
-    ranks.resize(kColorMapBytes);
-    for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[presence[byte++]]) {
-      ranks[byte] = before;
+  const int streams = std::max(workers, 1);
+  if (workers > 0) prepareBands(workers);
+  const bool byRecord = countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, streams);
+  std::vector<int32_t> ownRanks;
+  int32_t* ranks = nullptr;
+  if (byRecord) {
+    if (room_) {
+      ranks = room_->ranks();
+    } else {
+      ownRanks.resize(kColorMapBytes);
+      ranks = ownRanks.data();
     }
+    rankBytes(presence, ranks);
   }
-  const int32_t* byRecord = ranks.empty() ? nullptr : ranks.data();
+  const int32_t slots = PixelTally::countSlots(ranks, colors);
+  // Counts by record go where pass 1's marks were; those by key need more.
+  Block countRoom;
+  if (workers == 0 || !byRecord) countRoom = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)});
   std::vector<PixelTally> tallies;
+  for (int w = 0; w < streams; ++w) {
+    int32_t* own = reinterpret_cast<int32_t*>(countRoom.data()) + w * slots;
+    if (!countRoom) {
+      own = reinterpret_cast<int32_t*>(room_->keyBytes(w));
+      std::fill_n(own, slots, 0);
+    }
+    tallies.emplace_back(presence, ranks, own);
+  }
   if (workers > 0) {
-    for (int w = 0; w < workers; ++w) tallies.emplace_back(presence, byRecord, colors);
-    passInBands(workers, [&](int w, const uint8_t* row) { return tallies[w].tallyRow(row, context_.sourceWidth); });
+    passInBands([&](int w, const uint8_t* row) { return tallies[w].tallyRow(row, context_.sourceWidth); });
   } else {
-    PixelTally& tally = tallies.emplace_back(presence, byRecord, colors);
+    PixelTally& tally = tallies[0];
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
@@ -357,6 +424,9 @@ void ColorCensus::imageEvaluationPass() {
     storeCount(record, loadCount(record) + counts[i]);
   }
   context_.rows.rewindRows();
+  // The threads and the room are through.
+  bands_.reset();
+  room_.reset();
   services.print("Done!\n");
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "quantize/quantizer_context.h"
@@ -16,10 +17,14 @@ namespace verix {
 constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
+class CensusRoom;
+class RowBands;
+
 class ColorCensus {
  public:
   // `context` outlives the census.
-  explicit ColorCensus(QuantizerContext& context) : context_(context) {}
+  explicit ColorCensus(QuantizerContext& context);
+  ~ColorCensus();
   ColorCensus(const ColorCensus&) = delete;
   ColorCensus& operator=(const ColorCensus&) = delete;
 
@@ -44,15 +49,21 @@ class ColorCensus {
   // on (row_bands.h); 0 when they must be read in file order, each row
   // keeping what the file cannot supply from the row before.
   int passWorkers();
-  // The stored rows in bands, taken in turn by `workers` threads, this one
-  // among them; `countRow(w, row)` counts a row on worker w, false ending
-  // its band there. The progress and the key polls as the rows come in
-  // order; a band that ended ends the run with "Cant find color!". Leaves
-  // the last stored row in the row buffer, as a pass in file order does.
-  void passInBands(int workers, const std::function<bool(int, const uint8_t*)>& countRow);
+  // The threads and the memory of the passes in bands, from the first such
+  // pass to the end of pass 2, for `workers` threads, this one among them.
+  void prepareBands(int workers);
+  // The stored rows in bands, taken in turn by the threads of
+  // prepareBands; `countRow(w, row)` counts a row on worker w, false
+  // ending its band there. The progress and the key polls as the rows come
+  // in order; a band that ended ends the run with "Cant find color!".
+  // Leaves the last stored row in the row buffer, as a pass in file order
+  // does.
+  void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
 
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};
+  std::unique_ptr<RowBands> bands_;
+  std::unique_ptr<CensusRoom> room_;
 };
 
 }  // namespace verix

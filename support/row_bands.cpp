@@ -18,32 +18,70 @@ int passThreads(int32_t width, int32_t rows, int threads) {
   return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(threads, 1)));
 }
 
-RowBands::RowBands(int32_t rows, int32_t bandRows, int workers, Work work)
-    : rows_(rows),
-      bandRows_(bandRows),
-      bandCount_((rows + bandRows - 1) / bandRows),
-      work_(std::move(work)),
-      bands_(std::make_unique<Band[]>(bandCount_)) {
-  assert(rows >= 1 && bandRows >= 1 && workers >= 1 && "rows, bands and a worker");
+RowBands::RowBands(int workers) : workers_(workers) {
+  assert(workers >= 1 && "the caller works");
 #if VERIX_HAS_THREADS
   threads_.reserve(static_cast<size_t>(workers - 1));
-  for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { workBands(w); });
-#else
-  for (int w = 1; w < workers; ++w) workBands(w);
+  for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
 #endif
 }
 
 RowBands::~RowBands() {
-  stopping_ = true;
-  join();
+  endPass();
+  quitting_ = true;
+  passes_.fetch_add(1, std::memory_order_release);
+  passes_.notify_all();
+#if VERIX_HAS_THREADS
+  for (std::thread& thread : threads_) thread.join();
+#endif
 }
 
-void RowBands::join() {
-#if VERIX_HAS_THREADS
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
+void RowBands::startPass(int32_t rows, int32_t bandRows, Work work) {
+  assert(rows >= 1 && bandRows >= 1 && (entries_.load() & kClosed) && "a pass of rows, none under way");
+  rows_ = rows;
+  bandRows_ = bandRows;
+  bandCount_ = (rows + bandRows - 1) / bandRows;
+  work_ = std::move(work);
+  bands_ = std::make_unique<Band[]>(bandCount_);
+  nextBand_ = 0;
+  stopping_ = false;
+  entries_ = 0;
+  passes_.fetch_add(1, std::memory_order_release);
+  passes_.notify_all();
+#if !VERIX_HAS_THREADS
+  for (int w = 1; w < workers_; ++w) {
+    while (workNextBand(w)) {
+    }
   }
 #endif
+}
+
+void RowBands::endPass() {
+  stopping_ = true;
+  int32_t entries = entries_.fetch_or(kClosed);
+  // A thread that has not entered by now stays out: only those inside are
+  // waited for.
+  while ((entries & ~kClosed) != 0) {
+    awaitChange(entries_, entries);
+    entries = entries_.load(std::memory_order_acquire);
+  }
+}
+
+void RowBands::serve(int worker) {
+  int32_t seen = 0;
+  for (;;) {
+    awaitChange(passes_, seen);
+    seen = passes_.load(std::memory_order_acquire);
+    if (quitting_) return;
+    int32_t entries = entries_.load();
+    while ((entries & kClosed) == 0 && !entries_.compare_exchange_weak(entries, entries + 1)) {
+    }
+    if (entries & kClosed) continue;
+    while (workNextBand(worker)) {
+    }
+    entries_.fetch_sub(1, std::memory_order_release);
+    entries_.notify_all();
+  }
 }
 
 bool RowBands::workNextBand(int worker) {
@@ -64,11 +102,6 @@ bool RowBands::workNextBand(int worker) {
   band.progress.fetch_add(kEnded, std::memory_order_release);
   band.progress.notify_all();
   return true;
-}
-
-void RowBands::workBands(int worker) {
-  while (workNextBand(worker)) {
-  }
 }
 
 bool RowBands::waitForRow(int32_t k) {

@@ -3,7 +3,7 @@
 // next band no one has taken, while the caller walks the rows in order: it
 // waits for each row, or works a band itself, before it reports the row
 // and polls the keyboard, so what it prints and where it polls never
-// depend on the threads.
+// depend on the threads. The threads stay from one pass to the next.
 #pragma once
 
 #include <atomic>
@@ -57,21 +57,24 @@ class RowBands {
   // belongs to its worker and what no thread changes.
   using Work = std::function<bool(int worker, int32_t k)>;
 
-  // Splits rows 0 to rows - 1 into bands of `bandRows` rows (the last may
-  // be shorter), band b from row b x bandRows on, and starts `workers` - 1
-  // threads on them. REQUIRES: rows, bandRows, workers >= 1.
-  RowBands(int32_t rows, int32_t bandRows, int workers, Work work);
-  // Stops the bands at their next row and waits for the threads.
+  // Starts `workers` - 1 threads, which wait for a pass. REQUIRES: workers >= 1.
+  explicit RowBands(int workers);
+  // Ends the pass under way, if any, and the threads.
   ~RowBands();
   RowBands(const RowBands&) = delete;
   RowBands& operator=(const RowBands&) = delete;
 
+  int workers() const { return workers_; }
+  // Splits rows 0 to rows - 1 into bands of `bandRows` rows (the last may
+  // be shorter), band b from row b x bandRows on, for the threads to take.
+  // REQUIRES: rows, bandRows >= 1; no pass under way.
+  void startPass(int32_t rows, int32_t bandRows, Work work);
   // Row k done: true; false when its band ended at or before it. While
   // row k is not done and a band is left to take, the caller works it. An
   // exception of the work comes out here, at the row where it was thrown.
   bool waitForRow(int32_t k);
-  // Waits for the threads to end.
-  void join();
+  // No band is taken any more; returns once no thread works on one.
+  void endPass();
 
  private:
   // Set in a band's progress once its worker is through with it.
@@ -81,17 +84,27 @@ class RowBands {
     std::atomic<int32_t> progress{0};
     std::exception_ptr failure;  // written before kEnded
   };
+  // Set in entries_ once the pass takes no more threads.
+  static constexpr int32_t kClosed = 1 << 30;
+
   // Takes the next band and works it: false when none was left.
   bool workNextBand(int worker);
-  void workBands(int worker);
+  // A thread's life: each pass it finds open, it enters and works bands.
+  void serve(int worker);
 
-  int32_t rows_;
-  int32_t bandRows_;
-  int32_t bandCount_;
+  int workers_;
+  // The pass under way, written before passes_ counts it.
+  int32_t rows_ = 0;
+  int32_t bandRows_ = 1;
+  int32_t bandCount_ = 0;
   Work work_;
+  std::unique_ptr<Band[]> bands_;
   std::atomic<int32_t> nextBand_{0};
   std::atomic<bool> stopping_{false};
-  std::unique_ptr<Band[]> bands_;
+  // The threads inside the pass, plus kClosed.
+  std::atomic<int32_t> entries_{kClosed};
+  std::atomic<int32_t> passes_{0};
+  std::atomic<bool> quitting_{false};
 #if VERIX_HAS_THREADS
   std::vector<std::thread> threads_;
 #endif

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,7 +34,8 @@ TEST(RowBandsTest, EveryRowIsWorkedOnceAndEachBandInOrderByOneWorker) {
     std::vector<std::vector<int32_t>> worked(c.workers);  // each worker writes its own
     std::vector<std::atomic<int>> times(kRows);
     {
-      RowBands bands(kRows, c.bandRows, c.workers, [&](int w, int32_t k) {
+      RowBands bands(c.workers);
+      bands.startPass(kRows, c.bandRows, [&](int w, int32_t k) {
         worked[w].push_back(k);
         ++times[k];
         return true;
@@ -41,7 +44,7 @@ TEST(RowBandsTest, EveryRowIsWorkedOnceAndEachBandInOrderByOneWorker) {
         ASSERT_TRUE(bands.waitForRow(k));
         EXPECT_EQ(times[k].load(), 1) << "row " << k << " is done once waited for";
       }
-      bands.join();
+      bands.endPass();
     }
     for (int32_t k = 0; k < kRows; ++k) EXPECT_EQ(times[k].load(), 1) << "row " << k;
     // Each worker's rows are whole bands, each from its first row on.
@@ -62,7 +65,8 @@ TEST(RowBandsTest, ABandEndsAtTheRowItRefusesAndAFailureComesOutAtItsRow) {
   // The thread's first band takes long, so the caller, waiting for it,
   // works the bands after it, the one that throws among them.
   std::atomic<bool> slept{false};
-  RowBands bands(40, 10, 2, [&](int w, int32_t k) {
+  RowBands bands(2);
+  bands.startPass(40, 10, [&](int w, int32_t k) {
     if (w == 1 && !slept.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (k == 33) throw std::runtime_error("row 33");
     return k != 7;
@@ -77,7 +81,8 @@ TEST(RowBandsTest, ABandEndsAtTheRowItRefusesAndAFailureComesOutAtItsRow) {
 TEST(RowBandsTest, LeavingEarlyStopsTheBandsBeforeTheirEnd) {
   std::atomic<int32_t> worked{0};
   {
-    RowBands bands(10000, 1, 2, [&](int, int32_t) {
+    RowBands bands(2);
+    bands.startPass(10000, 1, [&](int, int32_t) {
       ++worked;
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       return true;
@@ -85,6 +90,41 @@ TEST(RowBandsTest, LeavingEarlyStopsTheBandsBeforeTheirEnd) {
     EXPECT_TRUE(bands.waitForRow(0));
   }  // as a key abort leaves the pass
   EXPECT_LT(worked.load(), 10000);
+}
+
+TEST(RowBandsTest, PassesInTurnOnTheSameThreadsEachWorkTheirOwnRows) {
+  // The first pass is left early, as a failed row leaves it; once it has
+  // ended, nothing works on its rows, and the next passes do all of theirs.
+  constexpr int kWorkers = 3;
+  constexpr int32_t kRows[] = {20000, 41, 97};
+  std::vector<std::vector<std::atomic<int>>> times;
+  for (int32_t rows : kRows) times.emplace_back(rows);
+  RowBands bands(kWorkers);
+  for (size_t pass = 0; pass < std::size(kRows); ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::atomic<bool> ended{false};
+    std::atomic<int> workedAfterEnd{0};
+    bands.startPass(kRows[pass], 4, [&, pass](int, int32_t k) {
+      ++times[pass][k];
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (ended) ++workedAfterEnd;  // still at work
+      return true;
+    });
+    const int32_t waited = pass == 0 ? 10 : kRows[pass];
+    for (int32_t k = 0; k < waited; ++k) ASSERT_TRUE(bands.waitForRow(k));
+    bands.endPass();
+    ended = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(workedAfterEnd.load(), 0);
+    for (int32_t k = 0; k < kRows[pass]; ++k) {
+      EXPECT_LE(times[pass][k].load(), 1) << "row " << k;
+      if (k < waited) {
+        EXPECT_EQ(times[pass][k].load(), 1) << "row " << k;
+      }
+    }
+  }
+  EXPECT_LT(std::count_if(times[0].begin(), times[0].end(), [](const std::atomic<int>& t) { return t.load() > 0; }),
+            kRows[0]);
 }
 
 }  // namespace
