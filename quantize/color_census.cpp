@@ -410,18 +410,15 @@ void ColorCensus::imageEvaluationPass() {
       services.pollKeyAbort();
     }
   }
-  std::vector<int32_t> counts(colors);
-  for (int32_t i = 0; i < colors; ++i) {
-    const ColorCount color = context_.record(i);
-    const int32_t key = colorKey(color.red, color.green, color.blue);
-    for (const PixelTally& tally : tallies) counts[i] += tally.count(i, key);
-  }
-  // A colour of pass 1 that pass 2 never met: the file changed between the
-  // passes, the other way round from a colour without a record.
-  if (std::find(counts.begin(), counts.end(), 0) != counts.end()) fatalError("Cant find color!");
   for (int32_t i = 0; i < colors; ++i) {
     uint8_t* record = context_.recordAt(i);
-    storeCount(record, loadCount(record) + counts[i]);
+    const int32_t key = colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]);
+    int32_t count = 0;
+    for (const PixelTally& tally : tallies) count += tally.count(i, key);
+    // A colour of pass 1 that pass 2 never met: the file changed between
+    // the passes, the other way round from a colour without a record.
+    if (count == 0) fatalError("Cant find color!");
+    storeCount(record, loadCount(record) + count);
   }
   context_.rows.rewindRows();
   // The threads and the room are through.
