@@ -421,8 +421,8 @@ void ColorCensus::imageEvaluationPass() {
     storeCount(record, loadCount(record) + count);
   }
   context_.rows.rewindRows();
-  // The threads and the room are through.
-  bands_.reset();
+  // The room is through, and the threads end while the steps after run.
+  if (bands_) bands_->retire();
   room_.reset();
   services.print("Done!\n");
 }

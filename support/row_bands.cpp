@@ -27,13 +27,17 @@ RowBands::RowBands(int workers) : workers_(workers) {
 }
 
 RowBands::~RowBands() {
+  retire();
+#if VERIX_HAS_THREADS
+  for (std::thread& thread : threads_) thread.join();
+#endif
+}
+
+void RowBands::retire() {
   endPass();
   quitting_ = true;
   passes_.fetch_add(1, std::memory_order_release);
   passes_.notify_all();
-#if VERIX_HAS_THREADS
-  for (std::thread& thread : threads_) thread.join();
-#endif
 }
 
 void RowBands::startPass(int32_t rows, int32_t bandRows, Work work) {

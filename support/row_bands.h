@@ -59,7 +59,7 @@ class RowBands {
 
   // Starts `workers` - 1 threads, which wait for a pass. REQUIRES: workers >= 1.
   explicit RowBands(int workers);
-  // Ends the pass under way, if any, and the threads.
+  // Retires the threads and waits for them to end.
   ~RowBands();
   RowBands(const RowBands&) = delete;
   RowBands& operator=(const RowBands&) = delete;
@@ -75,6 +75,9 @@ class RowBands {
   bool waitForRow(int32_t k);
   // No band is taken any more; returns once no thread works on one.
   void endPass();
+  // Ends the pass under way, if any, and tells the threads to end, without
+  // waiting for them; no pass follows.
+  void retire();
 
  private:
   // Set in a band's progress once its worker is through with it.
