@@ -162,7 +162,7 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
   }
   GifFileSink sink(outputHandle_.get(), *outputName);
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
-  if (bandsFor(width, height, threads_) > 1) {
+  if (passThreads(width, height, threads_) > 1) {
     // The writer compresses row y - 1 on its thread while row y is
     // dithered here; the bytes of the rows above still reach the file
     // before row y is drawn and the keyboard polled.

@@ -120,6 +120,12 @@ void TargaInput::readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) 
   (void)readBytesAt(inputHandle_, row, rowBytes, kPixelOffset + fileRow * rowBytes);
 }
 
+void TargaInput::readRowsAt(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const {
+  if (readsAsDeclared()) return RowSource::readRowsAt(k, count, rows, scratch);
+  const int64_t rowBytes = int64_t{sourceWidth_} * kBytesPerPixel;
+  (void)readBytesAt(inputHandle_, rows.data(), static_cast<int32_t>(rows.size()), kPixelOffset + k * rowBytes);
+}
+
 void TargaInput::readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const {
   if (fileRow < 0 || fileRow >= sourceHeight_) return;
   const int32_t width = sourceWidth_;

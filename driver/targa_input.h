@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,8 @@ class TargaInput : public RowSource {
   void rewindRows() override { nextStoredRow_ = 0; }
   bool prepareRowsAnyOrder() override;
   void readRowAt(int32_t k, uint8_t* row, Scratch& scratch) const override { readStoredRow(k, row, scratch); }
+  // A plain file's rows in one read.
+  void readRowsAt(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const override;
 
   int inputHandle() const { return inputHandle_; }
   TargaKind kind() const { return kind_; }

@@ -617,6 +617,10 @@ TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
         input.readRowAt(k, row.data(), scratch);
         EXPECT_EQ(rgbRow(row.data()), inFileOrder[k]) << "stored row " << k;
       }
+      // Several rows at once, back to back.
+      std::vector<uint8_t> rows(3 * 9, 0xEE);
+      input.readRowsAt(1, 3, rows, scratch);
+      for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(rgbRow(rows.data() + 9 * i), inFileOrder[1 + i]) << "row " << 1 + i;
     }
   }
 }

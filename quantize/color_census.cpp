@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "quantize/color_map.h"
@@ -17,14 +20,282 @@ constexpr int32_t pixelKey(const uint8_t* pixel) {
   return colorKey(sixBits(pixel[kPixelRed]), sixBits(pixel[kPixelGreen]), sixBits(pixel[kPixelBlue]));
 }
 
-void markRow(uint8_t* map, const uint8_t* row, const uint8_t* rowEnd) {
-  for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) setColor(map, pixelKey(pixel));
+// The bytes at `bytes` as one number, the first the lowest.
+template <typename Word>
+inline Word loadWord(const uint8_t* bytes) {
+  Word word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, sizeof word);
+  } else {
+    for (size_t i = 0; i < sizeof word; ++i) word |= Word{bytes[i]} << (kBitsPerByte * i);
+  }
+  return word;
+}
+
+// The key of a pixel from its bytes and the next one's, read as one word:
+// each component's six high bits shifted into place at once.
+constexpr int kDroppedBits = 2;
+constexpr int32_t wordKey(uint32_t word) {
+  constexpr int kMax = kChannelLevels - 1;
+  return static_cast<int32_t>(
+      (word >> (kBitsPerByte * kPixelBlue + kDroppedBits) & colorKey(0, 0, kMax)) |
+      (word >> (kBitsPerByte * kPixelGreen + kDroppedBits - kGreenShift) & colorKey(0, kMax, 0)) |
+      (word >> (kBitsPerByte * kPixelRed + kDroppedBits - kRedShift) & colorKey(kMax, 0, 0)));
+}
+
+// Calls `visit` with the key of each of the `width` pixels of `row`, in
+// order. All but the last are read with the next pixel's first byte.
+template <typename Visit>
+inline void forEachKey(const uint8_t* row, int32_t width, Visit visit) {
+  const uint8_t* last = row + (width - 1) * kBytesPerPixel;
+  for (const uint8_t* pixel = row; pixel < last; pixel += kBytesPerPixel) visit(wordKey(loadWord<uint32_t>(pixel)));
+  visit(pixelKey(last));
+}
+
+// The key of the first pixel of `row` whose colour is not in `presence`.
+// REQUIRES: there is one.
+int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
+  for (const uint8_t* pixel = row;; pixel += kBytesPerPixel) {
+    if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
+  }
+}
+// Whether pass 2 keeps its counts by record number, with `workers` of its
+// own over `pixels`. The table stays in the cache up to 65536 colours; one
+// of every key is a megabyte of fresh memory for each worker, which pays
+// for itself only over a million pixels or so.
+bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
+  constexpr int32_t kRecordTableColors = 1 << 16;
+  constexpr int64_t kKeyTablePixels = 1 << 20;
+  return colors <= kRecordTableColors && pixels / workers < kKeyTablePixels;
 }
 }  // namespace
 
-int ColorCensus::passBands() {
-  const int bands = bandsFor(context_.sourceWidth, context_.sourceHeight, context_.threads);
-  return bands > 1 && context_.rows.prepareRowsAnyOrder() ? bands : 1;
+// Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
+// the colour is met. A mark is a store that waits for no other, where
+// setting a bit in the map waits for the last change to its byte.
+class KeyMarks {
+ public:
+  // `marks`: kSixBitColors bytes of zero, the stream's while it lasts.
+  explicit KeyMarks(uint8_t* marks) : marks_(marks) {}
+
+  void markRow(const uint8_t* row, int32_t width) {
+    uint8_t* marks = marks_;
+    forEachKey(row, width, [marks](int32_t key) { marks[key] = 1; });
+  }
+  // The marks of map byte `byte`, one to a byte, the lowest key first.
+  uint64_t marksOfByte(int32_t byte) const { return loadWord<uint64_t>(marks_ + byte * kBitsPerByte); }
+
+ private:
+  uint8_t* marks_;
+};
+
+namespace {
+// Sets in `map` the colours marked in any of `marks`.
+void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map) {
+  // Multiplied by this, eight bytes of 0 or 1 bring the low bit of byte j to
+  // bit 56 + j, and nothing else to the top byte.
+  constexpr uint64_t kGatherLowBits = 0x0102040810204080;
+  constexpr int kTopByteShift = 56;
+  for (int32_t byte = 0; byte < kColorMapBytes; ++byte) {
+    uint64_t met = 0;
+    for (const KeyMarks& stream : marks) met |= stream.marksOfByte(byte);
+    map[byte] |= static_cast<uint8_t>(met * kGatherLowBits >> kTopByteShift);
+  }
+}
+}  // namespace
+
+// Pass 2's count of one stream of rows. A picture of few colours keeps its
+// counts by record number, a table small enough to stay in the cache, the
+// number found from the map; one of many by colour key, where a table of
+// every key costs no more and needs no look-up.
+class PixelTally {
+ public:
+  // `ranks`: for each byte of `presence`, the number of colours set in the
+  // bytes before it; null to keep the counts by colour key. `counts`: the
+  // stream's zero counts, countSlots(ranks, colors) of them.
+  PixelTally(const uint8_t* presence, const int32_t* ranks, int32_t* counts)
+      : presence_(presence), ranks_(ranks), counts_(counts) {}
+
+  static int32_t countSlots(const int32_t* ranks, int32_t colors) {
+    // A colour without record counts at the next one's number, which may
+    // be one past the last.
+    return ranks != nullptr ? colors + 1 : kSixBitColors;
+  }
+
+  // Counts the `width` pixels of `row`; false when one of their colours is
+  // not in the map, which has no record for it.
+  bool tallyRow(const uint8_t* row, int32_t width) {
+    const int32_t changes = ranks_ != nullptr ? tally<true>(row, width) : tally<false>(row, width);
+    runsPay_ = changes * kRunsPayBelow < width;
+    return present_;
+  }
+  // The pixels of record `record`, of colour `key`.
+  int32_t count(int32_t record, int32_t key) const { return counts()[ranks_ != nullptr ? record : key]; }
+
+ private:
+  // Rows whose colour changes at fewer than one pixel in this many are
+  // counted run by run; in the rest hardly two pixels side by side have
+  // the same colour, and they are counted without a branch on it.
+  static constexpr int32_t kRunsPayBelow = 4;
+
+  int32_t* counts() { return counts_; }
+  const int32_t* counts() const { return counts_; }
+  template <bool kByRecord>
+  int32_t slotOf(int32_t key) const {
+    if constexpr (!kByRecord) return key;
+    return ranks_[colorMapByte(key)] + colorsSetBelow(presence_, key);
+  }
+
+  // All return the number of colour changes in the row.
+  template <bool kByRecord>
+  int32_t tally(const uint8_t* row, int32_t width) {
+    return runsPay_ ? tallyRuns<kByRecord>(row, width) : tallyPixels<kByRecord>(row, width);
+  }
+  template <bool kByRecord>
+  int32_t tallyPixels(const uint8_t* row, int32_t width) {
+    int32_t* counts = this->counts();
+    bool present = true;
+    int32_t changes = 0;
+    int32_t previous = pixelKey(row);
+    forEachKey(row, width, [&](int32_t key) {
+      present &= colorPresent(presence_, key);
+      changes += key != previous;
+      previous = key;
+      ++counts[slotOf<kByRecord>(key)];
+    });
+    present_ = present;
+    return changes;
+  }
+  // A run's pixels are added to its count at once: adding each pixel would
+  // wait for the addition before it.
+  template <bool kByRecord>
+  int32_t tallyRuns(const uint8_t* row, int32_t width) {
+    int32_t* counts = this->counts();
+    int32_t current = pixelKey(row);
+    bool present = colorPresent(presence_, current);
+    int32_t changes = 0;
+    int32_t run = 0;
+    forEachKey(row, width, [&](int32_t key) {
+      if (key != current) {
+        counts[slotOf<kByRecord>(current)] += run;
+        run = 0;
+        current = key;
+        ++changes;
+        present &= colorPresent(presence_, key);
+      }
+      ++run;
+    });
+    counts[slotOf<kByRecord>(current)] += run;
+    present_ = present;
+    return changes;
+  }
+
+  const uint8_t* presence_;
+  const int32_t* ranks_;
+  int32_t* counts_;
+  bool runsPay_ = false;
+  bool present_ = true;
+};
+
+namespace {
+// One worker's reading: a band of stored rows at a time, as many as fill
+// kReadBytes. A read of the file costs far more than a row's bytes.
+class BandReader {
+ public:
+  static constexpr int32_t kReadBytes = 64 * 1024;
+  static int32_t bandRows(int32_t rowBytes) { return std::max(int32_t{1}, kReadBytes / rowBytes); }
+
+  // `buffer`: room for bandRows(rowBytes) rows.
+  BandReader(const RowSource& rows, int32_t rowBytes, int32_t height, uint8_t* buffer)
+      : rows_(rows), rowBytes_(rowBytes), height_(height), bandRows_(bandRows(rowBytes)), buffer_(buffer) {}
+
+  // Stored row k: its band is read at its first row. REQUIRES: the rows of
+  // a band are asked for one after the other, from its first.
+  const uint8_t* row(int32_t k) {
+    if (k % bandRows_ == 0) {
+      const int32_t count = std::min(bandRows_, height_ - k);
+      rows_.readRowsAt(k, count, {buffer_, static_cast<size_t>(count) * rowBytes_}, scratch_);
+    }
+    return buffer_ + static_cast<size_t>(k % bandRows_) * rowBytes_;
+  }
+
+ private:
+  const RowSource& rows_;
+  int32_t rowBytes_;
+  int32_t height_;
+  int32_t bandRows_;
+  uint8_t* buffer_;
+  RowSource::Scratch scratch_;
+};
+
+// For each byte of `map`, the number of colours set in the bytes before it.
+void rankBytes(const uint8_t* map, int32_t* ranks) {
+  for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]]) ranks[byte] = before;
+}
+}  // namespace
+
+// The memory of the passes in bands, in one block taken for both passes
+// and given back once: mapping memory in and giving it back cost more than
+// the counting. For each worker, a byte for every colour key (pass 1's
+// marks, then pass 2's counts by record number) and the rows of a band;
+// and pass 2's table of record numbers.
+class CensusRoom {
+ public:
+  CensusRoom(int workers, int32_t rowBytes)
+      : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
+        block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_))) {}
+
+  // Zero until pass 1 marks them; room for counts of 65535 records.
+  uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
+  uint8_t* band(int worker) { return keyBytes(worker) + kSixBitColors; }
+  int32_t* ranks() { return reinterpret_cast<int32_t*>(block_.data()); }
+
+ private:
+  static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(int32_t)};
+  static constexpr int32_t kLineBytes = 64;
+  static int32_t roundedUp(int32_t bytes) { return (bytes + kLineBytes - 1) / kLineBytes * kLineBytes; }
+
+  int32_t bandBytes_;
+  Block block_;
+};
+
+ColorCensus::ColorCensus(QuantizerContext& context) : context_(context) {}
+ColorCensus::~ColorCensus() = default;
+
+int ColorCensus::passWorkers() {
+  if (!context_.rows.prepareRowsAnyOrder()) return 0;
+  return passThreads(context_.sourceWidth, context_.sourceHeight, context_.threads);
+}
+
+void ColorCensus::prepareBands(int workers) {
+  if (bands_) return;
+  bands_ = std::make_unique<RowBands>(workers);
+  room_ = std::make_unique<CensusRoom>(workers, context_.rowBytes());
+}
+
+void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& countRow) {
+  Services& services = context_.services;
+  const int32_t height = context_.sourceHeight;
+  std::vector<BandReader> readers;
+  for (int w = 0; w < bands_->workers(); ++w) {
+    readers.emplace_back(context_.rows, context_.rowBytes(), height, room_->band(w));
+  }
+  bands_->startPass(height, BandReader::bandRows(context_.rowBytes()),
+                    [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
+  // However the pass ends, no thread works on its rows after it.
+  struct PassEnd {
+    RowBands& bands;
+    ~PassEnd() { bands.endPass(); }
+  } passEnd{*bands_};
+  for (int32_t k = 0; k < height; ++k) {
+    services.progressShow(k);
+    // The band ended at a colour without a record.
+    if (!bands_->waitForRow(k)) fatalError("Cant find color!");
+    services.pollKeyAbort();
+  }
+  // The row buffer as a pass in file order leaves it: the last stored row.
+  RowSource::Scratch scratch;
+  context_.rows.readRowAt(height - 1, context_.rowBuffer.data(), scratch);
 }
 
 void ColorCensus::colorSensingPass() {
@@ -32,18 +303,28 @@ void ColorCensus::colorSensingPass() {
   services.print("\n * Pass 1, Color Sensing: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
-  uint8_t* row = context_.rowBuffer.data();
-  if (const int bands = passBands(); bands > 1) {
-    senseInBands(bands);
+  std::vector<KeyMarks> marks;
+  if (const int workers = passWorkers(); workers > 0) {
+    prepareBands(workers);
+    for (int w = 0; w < workers; ++w) marks.emplace_back(room_->keyBytes(w));
+    passInBands([&](int w, const uint8_t* row) {
+      marks[w].markRow(row, context_.sourceWidth);
+      return true;
+    });
+    addMarks(marks, map);
   } else {
+    Block stream = checkedAlloc(kSixBitColors);
+    KeyMarks& streamMarks = marks.emplace_back(stream.data());
+    uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       // A short row keeps the rest of what the buffer held; pass 2 reads the
       // same way and so sees the same colours.
       context_.rows.readNextRow(row);
-      markRow(map, row, row + context_.rowBytes());
+      streamMarks.markRow(row, context_.sourceWidth);
       services.pollKeyAbort();
     }
+    addMarks(marks, map);
   }
   services.print("Done!\n");
   context_.rows.rewindRows();
@@ -57,7 +338,6 @@ void ColorCensus::buildCountArray() {
   const uint8_t* working = context_.WorkingMap.data();
   std::copy_n(context_.PresenceMap.data(), kColorMapBytes, context_.WorkingMap.data());
   context_.CountArray = checkedAlloc(context_.tables.distinctColors * kColorCountBytes);
-  ranksBefore_.assign(kColorMapBytes, 0);
 
   int32_t n = 0;
   for (int red = 0; red < kChannelLevels; ++red) {
@@ -65,7 +345,6 @@ void ColorCensus::buildCountArray() {
     services.progressShow(red);
     // Bytes in map order, bits from the lowest: green, then blue ascending.
     for (int32_t byte = colorMapByte(red, 0, 0); byte < colorMapByte(red + 1, 0, 0); ++byte) {
-      ranksBefore_[byte] = n;
       for (unsigned bits = working[byte]; bits != 0; bits &= bits - 1) {
         int32_t key = colorMapKey(byte, std::countr_zero(bits));
         storeColorCount(context_.recordAt(n), {static_cast<uint8_t>(keyRed(key)), static_cast<uint8_t>(keyGreen(key)),
@@ -78,122 +357,73 @@ void ColorCensus::buildCountArray() {
   RedIndex_[kChannelLevels] = n;
 }
 
-int32_t ColorCensus::rankOf(int32_t key) const {
-  return ranksBefore_[colorMapByte(key)] + colorsSetBelow(context_.PresenceMap.data(), key);
-}
-
-void ColorCensus::senseInBands(int bands) {
-  Services& services = context_.services;
-  const int32_t rowBytes = context_.rowBytes();
-  // Each band marks a map and reads into a row of its own.
-  std::vector<std::vector<uint8_t>> maps(bands, std::vector<uint8_t>(kColorMapBytes));
-  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(rowBytes));
-  std::vector<RowSource::Scratch> scratch(bands);
-  RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
-    uint8_t* row = rows[b].data();
-    context_.rows.readRowAt(k, row, scratch[b]);
-    markRow(maps[b].data(), row, row + rowBytes);
-    return true;
-  });
-  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-    services.progressShow(k);
-    (void)work.waitForRow(k);
-    services.pollKeyAbort();
-  }
-  work.join();
-  leaveLastRow(scratch[0]);
-  uint8_t* map = context_.PresenceMap.data();
-  for (const std::vector<uint8_t>& band : maps) {
-    for (int32_t i = 0; i < kColorMapBytes; ++i) map[i] |= band[i];
-  }
-}
-
-void ColorCensus::leaveLastRow(RowSource::Scratch& scratch) {
-  context_.rows.readRowAt(context_.sourceHeight - 1, context_.rowBuffer.data(), scratch);
-}
-
-ColorCensus::Tally ColorCensus::freshTally() const {
-  const ColorCount first = context_.record(0);
-  return {std::vector<int32_t>(context_.tables.distinctColors), 0, colorKey(first.red, first.green, first.blue)};
-}
-
-int32_t ColorCensus::tallyRow(const uint8_t* row, Tally& tally) const {
-  const uint8_t* presence = context_.PresenceMap.data();
-  const uint8_t* rowEnd = row + context_.rowBytes();
-  // Pixels of the cached colour are tallied in `run` and added to its count
-  // when the colour changes and at the end of the row.
-  int32_t run = 0;
-  for (const uint8_t* pixel = row; pixel < rowEnd; pixel += kBytesPerPixel) {
-    int32_t key = pixelKey(pixel);
-    if (key != tally.cachedKey) {
-      tally.counts[tally.cached] += run;
-      run = 0;
-      // The records are the map's colours in key order, so a present
-      // colour's record is its rank; the search would find the same one.
-      if (!colorPresent(presence, key)) return key;
-      tally.cached = rankOf(key);
-      tally.cachedKey = key;
-    }
-    ++run;
-  }
-  tally.counts[tally.cached] += run;
-  return -1;
-}
-
-void ColorCensus::evaluateInBands(int bands, Tally& total) {
-  Services& services = context_.services;
-  std::vector<Tally> tallies(bands);
-  std::vector<std::vector<uint8_t>> rows(bands, std::vector<uint8_t>(context_.rowBytes()));
-  std::vector<RowSource::Scratch> scratch(bands);
-  RowBands work(context_.sourceHeight, bands, [&](int b, int32_t k) {
-    if (tallies[b].counts.empty()) tallies[b] = freshTally();
-    context_.rows.readRowAt(k, rows[b].data(), scratch[b]);
-    return tallyRow(rows[b].data(), tallies[b]) < 0;
-  });
-  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-    services.progressShow(k);
-    // The band ended at a colour without a record.
-    if (!work.waitForRow(k)) fatalError("Cant find color!");
-    services.pollKeyAbort();
-  }
-  work.join();
-  leaveLastRow(scratch[0]);
-  for (const Tally& band : tallies) {
-    for (size_t i = 0; i < band.counts.size(); ++i) total.counts[i] += band.counts[i];
-  }
-}
-
 void ColorCensus::imageEvaluationPass() {
   Services& services = context_.services;
   const int32_t colors = context_.tables.distinctColors;
   services.print(" * Pass 2, Image Evaluation: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   assert(context_.CountArray && "pass 1 found at least one colour");
-  // The counts, packed four bytes apart, go into the records when the pass
-  // is through.
-  Tally tally = freshTally();
-  if (const int bands = passBands(); bands > 1) {
-    evaluateInBands(bands, tally);
+  const uint8_t* presence = context_.PresenceMap.data();
+  // The counts go into the records when the pass is through.
+  const int workers = passWorkers();
+  const int streams = std::max(workers, 1);
+  if (workers > 0) prepareBands(workers);
+  const bool byRecord = countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, streams);
+  std::vector<int32_t> ownRanks;
+  int32_t* ranks = nullptr;
+  if (byRecord) {
+    if (room_) {
+      ranks = room_->ranks();
+    } else {
+      ownRanks.resize(kColorMapBytes);
+      ranks = ownRanks.data();
+    }
+    rankBytes(presence, ranks);
+  }
+  const int32_t slots = PixelTally::countSlots(ranks, colors);
+  // Counts by record go where pass 1's marks were; those by key need more.
+  Block countRoom;
+  if (workers == 0 || !byRecord) countRoom = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)});
+  std::vector<PixelTally> tallies;
+  for (int w = 0; w < streams; ++w) {
+    int32_t* own = reinterpret_cast<int32_t*>(countRoom.data()) + w * slots;
+    if (!countRoom) {
+      own = reinterpret_cast<int32_t*>(room_->keyBytes(w));
+      std::fill_n(own, slots, 0);
+    }
+    tallies.emplace_back(presence, ranks, own);
+  }
+  if (workers > 0) {
+    passInBands([&](int w, const uint8_t* row) { return tallies[w].tallyRow(row, context_.sourceWidth); });
   } else {
+    PixelTally& tally = tallies[0];
+    uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
-      context_.rows.readNextRow(context_.rowBuffer.data());
+      context_.rows.readNextRow(row);
       // An absent colour goes to the search, which ends the run.
-      if (const int32_t key = tallyRow(context_.rowBuffer.data(), tally); key >= 0) {
+      if (!tally.tallyRow(row, context_.sourceWidth)) {
+        const int32_t key = firstAbsentKey(presence, row);
         (void)findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
                               static_cast<int16_t>(keyBlue(key)));
       }
       services.pollKeyAbort();
     }
   }
-  // A colour of pass 1 that pass 2 never met: the file changed between the
-  // passes, the other way round from a colour without a record.
-  if (std::find(tally.counts.begin(), tally.counts.end(), 0) != tally.counts.end()) fatalError("Cant find color!");
   for (int32_t i = 0; i < colors; ++i) {
     uint8_t* record = context_.recordAt(i);
-    storeCount(record, loadCount(record) + tally.counts[i]);
+    const int32_t key = colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]);
+    int32_t count = 0;
+    for (const PixelTally& tally : tallies) count += tally.count(i, key);
+    // A colour of pass 1 that pass 2 never met: the file changed between
+    // the passes, the other way round from a colour without a record.
+    if (count == 0) fatalError("Cant find color!");
+    storeCount(record, loadCount(record) + count);
   }
   context_.rows.rewindRows();
+  // The room is through, and the threads end while the steps after run.
+  if (bands_) bands_->retire();
+  room_.reset();
   services.print("Done!\n");
 }
 

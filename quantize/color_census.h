@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "quantize/quantizer_context.h"
@@ -15,10 +17,14 @@ namespace verix {
 constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
+class CensusRoom;
+class RowBands;
+
 class ColorCensus {
  public:
   // `context` outlives the census.
-  explicit ColorCensus(QuantizerContext& context) : context_(context) {}
+  explicit ColorCensus(QuantizerContext& context);
+  ~ColorCensus();
   ColorCensus(const ColorCensus&) = delete;
   ColorCensus& operator=(const ColorCensus&) = delete;
 
@@ -39,35 +45,25 @@ class ColorCensus {
   const RedIndexTable& RedIndex() const { return RedIndex_; }
 
  private:
-  // Record number of a colour present in the PresenceMap: the number of
-  // colours set before it.
-  int32_t rankOf(int32_t key) const;
-
-  // Pass 2's tally of one stream of rows: the records' counts and the
-  // lookup cache, which starts at the first record.
-  struct Tally {
-    std::vector<int32_t> counts;
-    int32_t cached = 0;
-    int32_t cachedKey = 0;
-  };
-  Tally freshTally() const;
-  // Counts the pixels of `row` into `tally`; the key of the first colour
-  // without a record ends it (-1 when every colour has one).
-  int32_t tallyRow(const uint8_t* row, Tally& tally) const;
-  // The stored rows in `bands` bands counted on threads of their own and
-  // merged; the progress and the key polls as the rows come in order.
-  void senseInBands(int bands);
-  void evaluateInBands(int bands, Tally& total);
-  // The row buffer as a pass in file order leaves it: the last stored row.
-  void leaveLastRow(RowSource::Scratch& scratch);
-  // How many bands a pass can use: 1 unless the rows can be read in any order.
-  int passBands();
+  // How many threads, this one among them, a pass reads the stored rows
+  // on (row_bands.h); 0 when they must be read in file order, each row
+  // keeping what the file cannot supply from the row before.
+  int passWorkers();
+  // The threads and the memory of the passes in bands, from the first such
+  // pass to the end of pass 2, for `workers` threads, this one among them.
+  void prepareBands(int workers);
+  // The stored rows in bands, taken in turn by the threads of
+  // prepareBands; `countRow(w, row)` counts a row on worker w, false
+  // ending its band there. The progress and the key polls as the rows come
+  // in order; a band that ended ends the run with "Cant find color!".
+  // Leaves the last stored row in the row buffer, as a pass in file order
+  // does.
+  void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
 
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};
-  // For each byte of the map, the number of colours set in the bytes
-  // before it; lets pass 2 find a record without a search.
-  std::vector<int32_t> ranksBefore_;
+  std::unique_ptr<RowBands> bands_;
+  std::unique_ptr<CensusRoom> room_;
 };
 
 }  // namespace verix

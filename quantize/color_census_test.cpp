@@ -80,10 +80,13 @@ TEST(ColorCensusTest, RecordsStandInColourOrderWithTheirRedSlices) {
 }
 
 TEST(ColorCensusTest, CountsEveryPixelOfAManyColouredPicture) {
-  // Runs, alternating pixels and lone pixels, checked against a plain tally.
+  // Runs, alternating pixels and lone pixels, checked against a plain tally;
+  // each kind of row comes both after a row of runs and after one where
+  // the colour changes at every pixel.
   auto pixel = [](int x, int y) {
-    if (y % 3 == 0) return Rgb{static_cast<uint8_t>(x / 4 * 16), 80, 3};
-    if (y % 3 == 1) return x % 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+    if (y % 4 == 0) return Rgb{static_cast<uint8_t>(x / 4 * 16), 80, 3};
+    if (y % 4 == 1) return Rgb{static_cast<uint8_t>(x / 5 * 16), 80, 3};
+    if (y % 4 == 2) return x % 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
     return Rgb{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x * y), static_cast<uint8_t>(x ^ y)};
   };
   constexpr int kWidth = 37, kHeight = 23;
@@ -108,6 +111,23 @@ TEST(ColorCensusTest, CountsEveryPixelOfAManyColouredPicture) {
     SCOPED_TRACE(::testing::Message() << int{c.red} << "," << int{c.green} << "," << int{c.blue});
     int32_t found = rig.census().findColorRecord(c.red, c.green, c.blue);
     EXPECT_EQ(rig.context().record(found), c);
+  }
+}
+
+TEST(ColorCensusTest, CountsEveryPixelOfAPictureOfNearlyEveryColour) {
+  // 100000 colours, each in two pixels, the second time in the other half.
+  constexpr int kWidth = 500, kHeight = 400, kColors = kWidth * kHeight / 2;
+  auto pixel = [](int x, int y) {
+    const int c = (y * kWidth + x) % kColors * 2 + 1;  // odd keys, spread over the whole space
+    return sixBitPixel(c >> 12 & 63, c >> 6 & 63, c & 63);
+  };
+  QuantizerRig rig(kWidth, kHeight, pixel);
+  rig.takeCensus();
+  ASSERT_EQ(rig.tables.distinctColors, kColors);
+  const std::vector<ColorCount> records = rig.records();
+  for (int i = 0; i < kColors; ++i) {
+    const int c = i * 2 + 1;
+    ASSERT_EQ(records[i], (ColorCount{uint8_t(c >> 12), uint8_t(c >> 6 & 63), uint8_t(c & 63), 2})) << "record " << i;
   }
 }
 
@@ -148,6 +168,39 @@ TEST(ColorCensusTest, AColourNewToPassTwoEndsTheRun) {
   } catch (const Termination& end) {
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.message, "Cant find color!");
+  }
+}
+
+TEST(ColorCensusTest, AColourNewToPassTwoEndsThePassAtItsRow) {
+  // Rows of one colour and rows where it changes at every pixel, so that
+  // each row comes after one of either kind; the new colour at either end
+  // of a row and inside it.
+  constexpr int kWidth = 8, kHeight = 5;
+  const bool changing[kHeight] = {true, false, false, true, false};
+  auto pixel = [&](int x, int y) { return changing[y] && x % 2 ? sixBitPixel(1, 2, 3) : sixBitPixel(4, 5, 6); };
+  const std::string progress[kHeight] = {"%  0", "% 25", "% 50", "% 75", "%100"};
+  struct Case {
+    int x, y;
+  } cases[] = {{3, 0}, {0, 1}, {7, 1}, {0, 2}, {7, 2}, {4, 3}, {0, 4}, {7, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "new colour at " << c.x << "," << c.y);
+    QuantizerRig rig(kWidth, kHeight, pixel);
+    rig.census().colorSensingPass();
+    rig.census().buildCountArray();
+    const long polls = rig.keyboard().polls();
+    rig.rows().replaceFile(testing::targaFile(
+        kWidth, kHeight, [&](int x, int y) { return x == c.x && y == c.y ? sixBitPixel(9, 9, 9) : pixel(x, y); }));
+    const std::string before = rig.console();
+    try {
+      rig.census().imageEvaluationPass();
+      ADD_FAILURE() << "pass 2 counted a colour that pass 1 never saw";
+    } catch (const Termination& end) {
+      EXPECT_EQ(end.message, "Cant find color!");
+    }
+    std::string shown = " * Pass 2, Image Evaluation: ";
+    for (int k = 0; k <= c.y; ++k) shown += progress[k];
+    EXPECT_EQ(rig.console().substr(before.size()), shown);
+    EXPECT_EQ(rig.keyboard().polls() - polls, c.y) << "a poll after each row before it";
   }
 }
 

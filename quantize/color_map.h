@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace verix {
 
@@ -62,9 +64,29 @@ inline int colorsSetBelow(const uint8_t* map, int32_t key) {
   return kBitCounts[map[colorMapByte(key)] & (colorMapBit(key) - 1)];
 }
 
+// The bits of blue `blueLow` to `blueHigh`, both included, of a green row,
+// its eight bytes read as one number, the first byte the lowest.
+// REQUIRES: 0 <= blueLow <= blueHigh <= 63.
+constexpr uint64_t blueRunBits(int blueLow, int blueHigh) {
+  return (~uint64_t{0} >> (kChannelLevels - 1 - blueHigh)) & (~uint64_t{0} << blueLow);
+}
+// Clears `bits` (blueRunBits) in the row of (red, green).
+inline void clearBlueBits(uint8_t* map, int red, int green, uint64_t bits) {
+  uint8_t* row = map + colorMapByte(red, green, 0);
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t word;
+    std::memcpy(&word, row, sizeof word);
+    word &= ~bits;
+    std::memcpy(row, &word, sizeof word);
+  } else {
+    for (int i = 0; i < kGreenRowBytes; ++i) row[i] &= static_cast<uint8_t>(~(bits >> (kBitsPerByte * i)));
+  }
+}
 // Clears the bits of blue `blueLow` to `blueHigh`, both included, in the
 // row of (red, green). REQUIRES: 0 <= blueLow <= blueHigh <= 63.
-void clearBlueRun(uint8_t* map, int red, int green, int blueLow, int blueHigh);
+inline void clearBlueRun(uint8_t* map, int red, int green, int blueLow, int blueHigh) {
+  clearBlueBits(map, red, green, blueRunBits(blueLow, blueHigh));
+}
 
 // The number of colours set in a whole map of kColorMapBytes bytes.
 int32_t countColors(const uint8_t* map);

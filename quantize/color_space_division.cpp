@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "quantize/color_map.h"
 
@@ -46,10 +47,27 @@ BoxOffsets baseOffsets(int16_t pass) {
           baseRange(q + (s >> kBlueExtentBit & 1))};
 }
 
-int32_t divisionThreshold(int32_t remainingPixels, int red, int green, int blue, int32_t freeSlots) {
-  int64_t weight = kWeightBase - kRedWeight * red - kGreenWeight * green - kBlueWeight * blue;
+namespace {
+// The weight w of a colour in its threshold.
+constexpr int32_t colorWeight(int red, int green, int blue) {
+  return kWeightBase - kRedWeight * red - kGreenWeight * green - kBlueWeight * blue;
+}
+
+int32_t weightedThreshold(int32_t remainingPixels, int32_t weight, int32_t freeSlots) {
   // J x w passes 32 bits for large pictures.
   return static_cast<int32_t>(int64_t{remainingPixels} * weight / kWeightDivisor / freeSlots);
+}
+
+// A record as every pass reads it, decoded once for all of them.
+struct Candidate {
+  int red, green, blue;
+  int32_t count;
+  int32_t weight;
+};
+}  // namespace
+
+int32_t divisionThreshold(int32_t remainingPixels, int red, int green, int blue, int32_t freeSlots) {
+  return weightedThreshold(remainingPixels, colorWeight(red, green, blue), freeSlots);
 }
 
 int shrinkLevel(int32_t count, int32_t threshold) {
@@ -83,6 +101,13 @@ void ColorSpaceDivision::divideColorSpace() {
   services.progressShow(-100);
   ColorTable& palette = tables.Palette;
   const int32_t pixels = int32_t{context_.sourceWidth} * context_.sourceHeight;
+  std::vector<Candidate> candidates;
+  candidates.reserve(static_cast<size_t>(tables.distinctColors));
+  for (int32_t i = 0; i < tables.distinctColors; ++i) {
+    const ColorCount color = context_.record(i);
+    candidates.push_back(
+        {color.red, color.green, color.blue, color.count, colorWeight(color.red, color.green, color.blue)});
+  }
   pass_ = -1;
   do {
     services.pollKeyAbort();
@@ -96,15 +121,14 @@ void ColorSpaceDivision::divideColorSpace() {
     int32_t freeSlots = kFullPalette;
     int32_t remaining = pixels;
 
-    for (int32_t i = 0; i < tables.distinctColors; ++i) {
-      const ColorCount color = context_.record(i);
+    for (const Candidate& color : candidates) {
       const int r = color.red, g = color.green, b = color.blue;
       if (colorPresent(working, r, g, b)) {
         const int16_t entry = tables.paletteSize;
         palette.red[entry] = static_cast<int16_t>(r);
         palette.green[entry] = static_cast<int16_t>(g);
         palette.blue[entry] = static_cast<int16_t>(b);
-        int32_t threshold = divisionThreshold(remaining, r, g, b, freeSlots);
+        const int32_t threshold = weightedThreshold(remaining, color.weight, freeSlots);
         if (threshold >= color.count) {
           clearBox(working, r, g, b, colorBox(base, r, g, b, shrinkLevel(color.count, threshold)));
           tables.OrphanFlags[entry] = 0;

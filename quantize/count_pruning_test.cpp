@@ -140,6 +140,53 @@ TEST(CountPruningTest, PruningKeepsAtMostThreeThousandOfTheMostFrequent) {
   }
 }
 
+TEST(CountPruningTest, PruningLeavesTheRecordsWhereItsSweepsExchangeThem) {
+  // The sweeps one by one, at threshold 1, 2, ..., until one begins with at
+  // most 3000 colours in use or would leave none.
+  auto swept = [](std::vector<ColorCount> census) {
+    std::vector<uint8_t> bytes = packed(census);
+    int32_t inUse = static_cast<int32_t>(census.size());
+    int32_t began = inUse;
+    for (int32_t threshold = 1; began > 3000; ++threshold) {
+      began = inUse;
+      const std::vector<ColorCount> now = unpacked(bytes);
+      if (std::none_of(now.begin(), now.begin() + inUse, [&](const ColorCount& c) { return c.count > threshold; }))
+        break;
+      inUse = pruneSweep(bytes.data(), inUse, threshold);
+    }
+    return std::make_pair(unpacked(bytes), inUse);
+  };
+  struct Case {
+    const char* name;
+    int32_t colors;
+    std::function<int32_t(uint32_t)> count;  // of a random number
+  } cases[] = {
+      {"photograph-like: many rare colours", 12000,
+       [](uint32_t r) { return int32_t(1 + (r % 1000) * (r % 1000) / 2000); }},
+      {"noise-like: all rare", 20000, [](uint32_t r) { return int32_t(1 + r % 12); }},
+      {"few counts, many ties", 5000, [](uint32_t r) { return int32_t(1 + r % 3); }},
+      {"large counts", 4000, [](uint32_t r) { return int32_t(30000 + r % 5000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t state = 12345;
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < c.colors; ++i) {
+      state = state * 1664525u + 1013904223u;
+      counts.push_back(c.count(state >> 8));
+    }
+    const std::vector<ColorCount> census = recordsWithCounts(counts);
+    QuantizerRig rig(1, 1, [](int, int) { return Rgb{}; });
+    rig.loadCountArray(census);
+    rig.pruning().pruneCountArray();
+    const auto [expected, kept] = swept(census);
+    ASSERT_EQ(rig.tables.distinctColors, kept);
+    std::vector<ColorCount> all;
+    for (int32_t i = 0; i < c.colors; ++i) all.push_back(rig.context().record(i));
+    EXPECT_EQ(all, expected);
+  }
+}
+
 TEST(CountPruningTest, SortOrdersBySizeAndKeepsTiesInTheirOrder) {
   QuantizerRig rig(1, 1, [](int, int) { return Rgb{}; });
   std::vector<ColorCount> records = recordsWithCounts({2, 5, 2, 9, 5, 2, 1, 7});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace verix {
@@ -19,7 +20,10 @@ class Block {
 
  private:
   friend Block checkedAlloc(int32_t size);
-  std::unique_ptr<uint8_t[]> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   int32_t size_ = 0;
 };
 

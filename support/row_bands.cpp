@@ -13,40 +13,90 @@ int defaultWorkerThreads() {
 #endif
 }
 
-int bandsFor(int32_t width, int32_t rows, int threads) {
+int passThreads(int32_t width, int32_t rows, int threads) {
   if (!VERIX_HAS_THREADS || int64_t{width} * rows < kThreadedPixels) return 1;
   return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(threads, 1)));
 }
 
-RowBands::RowBands(int32_t rows, int bands, Work work)
-    : rows_(rows), bands_(bands), work_(std::move(work)), state_(std::make_unique<Band[]>(bands)) {
-  assert(bands >= 1 && bands <= rows && "every band holds a row");
+RowBands::RowBands(int workers) : workers_(workers) {
+  assert(workers >= 1 && "the caller works");
 #if VERIX_HAS_THREADS
-  threads_.reserve(static_cast<size_t>(bands));
-  for (int b = 0; b < bands; ++b) threads_.emplace_back([this, b] { workBand(b); });
-#else
-  for (int b = 0; b < bands; ++b) workBand(b);
+  threads_.reserve(static_cast<size_t>(workers - 1));
+  for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
 #endif
 }
 
 RowBands::~RowBands() {
-  stopping_ = true;
-  join();
+  retire();
+#if VERIX_HAS_THREADS
+  for (std::thread& thread : threads_) thread.join();
+#endif
 }
 
-void RowBands::join() {
-#if VERIX_HAS_THREADS
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
+void RowBands::retire() {
+  endPass();
+  quitting_ = true;
+  passes_.fetch_add(1, std::memory_order_release);
+  passes_.notify_all();
+}
+
+void RowBands::startPass(int32_t rows, int32_t bandRows, Work work) {
+  assert(rows >= 1 && bandRows >= 1 && (entries_.load() & kClosed) && "a pass of rows, none under way");
+  rows_ = rows;
+  bandRows_ = bandRows;
+  bandCount_ = (rows + bandRows - 1) / bandRows;
+  work_ = std::move(work);
+  bands_ = std::make_unique<Band[]>(bandCount_);
+  nextBand_ = 0;
+  stopping_ = false;
+  entries_ = 0;
+  passes_.fetch_add(1, std::memory_order_release);
+  passes_.notify_all();
+#if !VERIX_HAS_THREADS
+  for (int w = 1; w < workers_; ++w) {
+    while (workNextBand(w)) {
+    }
   }
 #endif
 }
 
-void RowBands::workBand(int b) {
-  Band& band = state_[b];
+void RowBands::endPass() {
+  stopping_ = true;
+  int32_t entries = entries_.fetch_or(kClosed);
+  // A thread that has not entered by now stays out: only those inside are
+  // waited for.
+  while ((entries & ~kClosed) != 0) {
+    awaitChange(entries_, entries);
+    entries = entries_.load(std::memory_order_acquire);
+  }
+}
+
+void RowBands::serve(int worker) {
+  int32_t seen = 0;
+  for (;;) {
+    awaitChange(passes_, seen);
+    seen = passes_.load(std::memory_order_acquire);
+    if (quitting_) return;
+    int32_t entries = entries_.load();
+    while ((entries & kClosed) == 0 && !entries_.compare_exchange_weak(entries, entries + 1)) {
+    }
+    if (entries & kClosed) continue;
+    while (workNextBand(worker)) {
+    }
+    entries_.fetch_sub(1, std::memory_order_release);
+    entries_.notify_all();
+  }
+}
+
+bool RowBands::workNextBand(int worker) {
+  if (stopping_) return false;
+  const int32_t b = nextBand_.fetch_add(1, std::memory_order_relaxed);
+  if (b >= bandCount_) return false;
+  Band& band = bands_[b];
+  const int32_t end = std::min(rows_, (b + 1) * bandRows_);
   try {
-    for (int32_t k = first(b); k < first(b + 1) && !stopping_; ++k) {
-      if (!work_(b, k)) break;
+    for (int32_t k = b * bandRows_; k < end && !stopping_; ++k) {
+      if (!work_(worker, k)) break;
       band.progress.fetch_add(1, std::memory_order_release);
       band.progress.notify_all();
     }
@@ -55,13 +105,12 @@ void RowBands::workBand(int b) {
   }
   band.progress.fetch_add(kEnded, std::memory_order_release);
   band.progress.notify_all();
+  return true;
 }
 
 bool RowBands::waitForRow(int32_t k) {
-  int b = 0;
-  while (first(b + 1) <= k) ++b;
-  Band& band = state_[b];
-  const int32_t needed = k - first(b) + 1;
+  Band& band = bands_[k / bandRows_];
+  const int32_t needed = k % bandRows_ + 1;
   for (;;) {
     const int32_t progress = band.progress.load(std::memory_order_acquire);
     if ((progress & ~kEnded) >= needed) return true;
@@ -69,7 +118,8 @@ bool RowBands::waitForRow(int32_t k) {
       if (band.failure) std::rethrow_exception(band.failure);
       return false;
     }
-    awaitChange(band.progress, progress);
+    // Rather than wait, the caller takes a band of its own.
+    if (!workNextBand(0)) awaitChange(band.progress, progress);
   }
 }
 

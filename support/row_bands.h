@@ -1,7 +1,9 @@
-// The stored rows of a pass split into bands, each worked through by a
-// thread of its own, while the caller walks the rows in order: it waits
-// for each row before it reports the row and polls the keyboard, so what
-// it prints and where it polls never depend on the threads.
+// The stored rows of a pass split into bands of a few rows, which the
+// caller's thread and some threads of their own take in turn, each the
+// next band no one has taken, while the caller walks the rows in order: it
+// waits for each row, or works a band itself, before it reports the row
+// and polls the keyboard, so what it prints and where it polls never
+// depend on the threads. The threads stay from one pass to the next.
 #pragma once
 
 #include <atomic>
@@ -42,48 +44,70 @@ constexpr int32_t kThreadedPixels = 256 * 1024;
 // The threads the machine can run at once, at most kMaxWorkerThreads; 1
 // where there are no threads.
 int defaultWorkerThreads();
-// How many bands a pass over `rows` rows of `width` pixels uses, with at
-// most `threads` threads: 1 for pictures too small to pay.
-int bandsFor(int32_t width, int32_t rows, int threads);
+// How many threads, the caller's among them, work a pass over `rows` rows
+// of `width` pixels, with at most `threads`: 1 for pictures too small to
+// pay.
+int passThreads(int32_t width, int32_t rows, int threads);
 
 class RowBands {
  public:
-  // Works row k of band b on that band's thread: false ends the band there,
-  // with row k not done. It touches nothing but what belongs to its band
-  // and what no thread changes.
-  using Work = std::function<bool(int band, int32_t k)>;
+  // Works row k on thread `worker` (0 is the caller's): false ends k's
+  // band there, with row k not done. Each worker is given the rows of a
+  // band one after the other, from its first. It touches nothing but what
+  // belongs to its worker and what no thread changes.
+  using Work = std::function<bool(int worker, int32_t k)>;
 
-  // Starts `bands` threads over rows 0 to rows - 1, band b holding rows
-  // first(b) to first(b + 1) - 1. REQUIRES: 1 <= bands <= rows.
-  RowBands(int32_t rows, int bands, Work work);
-  // Stops the bands at their next row and waits for the threads.
+  // Starts `workers` - 1 threads, which wait for a pass. REQUIRES: workers >= 1.
+  explicit RowBands(int workers);
+  // Retires the threads and waits for them to end.
   ~RowBands();
   RowBands(const RowBands&) = delete;
   RowBands& operator=(const RowBands&) = delete;
 
-  int32_t first(int band) const { return static_cast<int32_t>(int64_t{rows_} * band / bands_); }
-  // Waits until row k is done: true; false when its band ended at it. An
-  // exception of the band's work comes out here, at the row where it was
-  // thrown.
+  int workers() const { return workers_; }
+  // Splits rows 0 to rows - 1 into bands of `bandRows` rows (the last may
+  // be shorter), band b from row b x bandRows on, for the threads to take.
+  // REQUIRES: rows, bandRows >= 1; no pass under way.
+  void startPass(int32_t rows, int32_t bandRows, Work work);
+  // Row k done: true; false when its band ended at or before it. While
+  // row k is not done and a band is left to take, the caller works it. An
+  // exception of the work comes out here, at the row where it was thrown.
   bool waitForRow(int32_t k);
-  // Waits for every band to end.
-  void join();
+  // No band is taken any more; returns once no thread works on one.
+  void endPass();
+  // Ends the pass under way, if any, and tells the threads to end, without
+  // waiting for them; no pass follows.
+  void retire();
 
  private:
-  // Set in a band's progress once its thread is through with it.
+  // Set in a band's progress once its worker is through with it.
   static constexpr int32_t kEnded = 1 << 30;
   struct Band {
     // Rows of the band done, from its first; plus kEnded at the end.
     std::atomic<int32_t> progress{0};
     std::exception_ptr failure;  // written before kEnded
   };
-  void workBand(int b);
+  // Set in entries_ once the pass takes no more threads.
+  static constexpr int32_t kClosed = 1 << 30;
 
-  int32_t rows_;
-  int bands_;
+  // Takes the next band and works it: false when none was left.
+  bool workNextBand(int worker);
+  // A thread's life: each pass it finds open, it enters and works bands.
+  void serve(int worker);
+
+  int workers_;
+  // The pass under way, written before passes_ counts it.
+  int32_t rows_ = 0;
+  int32_t bandRows_ = 1;
+  int32_t bandCount_ = 0;
   Work work_;
+  std::unique_ptr<Band[]> bands_;
+  std::atomic<int32_t> nextBand_{0};
   std::atomic<bool> stopping_{false};
-  std::unique_ptr<Band[]> state_;
+  // The threads inside the pass, plus kClosed.
+  std::atomic<int32_t> entries_{kClosed};
+  std::atomic<int32_t> passes_{0};
+  std::atomic<bool> quitting_{false};
 #if VERIX_HAS_THREADS
   std::vector<std::thread> threads_;
 #endif

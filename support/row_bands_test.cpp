@@ -2,65 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace verix {
 namespace {
 
-TEST(RowBandsTest, SmallPicturesAndSingleThreadsUseOneBand) {
-  EXPECT_EQ(bandsFor(512, 511, 4), 1);  // just under 256 K pixels
-  EXPECT_EQ(bandsFor(512, 512, 4), 4);
-  EXPECT_EQ(bandsFor(512, 512, 1), 1);
-  EXPECT_EQ(bandsFor(kThreadedPixels, 2, 4), 2);  // never more bands than rows
+TEST(RowBandsTest, SmallPicturesAndSingleThreadsUseOneThread) {
+  EXPECT_EQ(passThreads(512, 511, 4), 1);  // just under 256 K pixels
+  EXPECT_EQ(passThreads(512, 512, 4), 4);
+  EXPECT_EQ(passThreads(512, 512, 1), 1);
+  EXPECT_EQ(passThreads(kThreadedPixels, 2, 4), 2);  // never more threads than rows
   EXPECT_GE(defaultWorkerThreads(), 1);
   EXPECT_LE(defaultWorkerThreads(), kMaxWorkerThreads);
 }
 
-TEST(RowBandsTest, EveryRowIsWorkedOnceInItsBandAndWaitedForInOrder) {
+TEST(RowBandsTest, EveryRowIsWorkedOnceAndEachBandInOrderByOneWorker) {
   constexpr int32_t kRows = 103;
-  constexpr int kBands = 4;
-  std::vector<int> bandOf(kRows, -1);
-  std::vector<int32_t> lastInBand(kBands, -1);
-  std::vector<int> outOfOrder(kBands, 0);  // each band writes its own
-  RowBands bands(kRows, kBands, [&](int b, int32_t k) {
-    if (lastInBand[b] >= 0 && k != lastInBand[b] + 1) outOfOrder[b] = 1;
-    lastInBand[b] = k;
-    bandOf[k] = b;
-    return true;
-  });
-  for (int32_t k = 0; k < kRows; ++k) {
-    ASSERT_TRUE(bands.waitForRow(k));
-    EXPECT_GE(bandOf[k], 0) << "row " << k << " is done once waited for";
+  struct Case {
+    int32_t bandRows;
+    int workers;
+  } cases[] = {{5, 4}, {1, 4}, {5, 1}, {200, 4}, {7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("bands of " + std::to_string(c.bandRows) + ", workers " + std::to_string(c.workers));
+    std::vector<std::vector<int32_t>> worked(c.workers);  // each worker writes its own
+    std::vector<std::atomic<int>> times(kRows);
+    {
+      RowBands bands(c.workers);
+      bands.startPass(kRows, c.bandRows, [&](int w, int32_t k) {
+        worked[w].push_back(k);
+        ++times[k];
+        return true;
+      });
+      for (int32_t k = 0; k < kRows; ++k) {
+        ASSERT_TRUE(bands.waitForRow(k));
+        EXPECT_EQ(times[k].load(), 1) << "row " << k << " is done once waited for";
+      }
+      bands.endPass();
+    }
+    for (int32_t k = 0; k < kRows; ++k) EXPECT_EQ(times[k].load(), 1) << "row " << k;
+    // Each worker's rows are whole bands, each from its first row on.
+    for (const std::vector<int32_t>& rows : worked) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const bool bandEndsBefore = i == 0 || (rows[i - 1] + 1) % c.bandRows == 0 || rows[i - 1] == kRows - 1;
+        if (rows[i] % c.bandRows == 0) {
+          EXPECT_TRUE(bandEndsBefore) << "band of row " << rows[i - 1] << " left unfinished";
+        } else {
+          EXPECT_TRUE(i > 0 && rows[i] == rows[i - 1] + 1) << "row " << rows[i] << " out of its band's order";
+        }
+      }
+    }
   }
-  bands.join();
-  EXPECT_EQ(outOfOrder, std::vector<int>(kBands, 0));
-  for (int b = 0; b < kBands; ++b) {
-    for (int32_t k = bands.first(b); k < bands.first(b + 1); ++k) EXPECT_EQ(bandOf[k], b);
-  }
-  EXPECT_EQ(bands.first(0), 0);
-  EXPECT_EQ(bands.first(kBands), kRows);
 }
 
 TEST(RowBandsTest, ABandEndsAtTheRowItRefusesAndAFailureComesOutAtItsRow) {
-  RowBands bands(40, 2, [](int, int32_t k) {
+  // The thread's first band takes long, so the caller, waiting for it,
+  // works the bands after it, the one that throws among them.
+  std::atomic<bool> slept{false};
+  RowBands bands(2);
+  bands.startPass(40, 10, [&](int w, int32_t k) {
+    if (w == 1 && !slept.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (k == 33) throw std::runtime_error("row 33");
     return k != 7;
   });
   for (int32_t k = 0; k < 7; ++k) EXPECT_TRUE(bands.waitForRow(k));
   EXPECT_FALSE(bands.waitForRow(7));
   EXPECT_FALSE(bands.waitForRow(8));  // its band went no further
-  for (int32_t k = 20; k < 33; ++k) EXPECT_TRUE(bands.waitForRow(k));
+  for (int32_t k = 10; k < 33; ++k) EXPECT_TRUE(bands.waitForRow(k)) << "row " << k;
   EXPECT_THROW((void)bands.waitForRow(33), std::runtime_error);
 }
 
 TEST(RowBandsTest, LeavingEarlyStopsTheBandsBeforeTheirEnd) {
   std::atomic<int32_t> worked{0};
   {
-    RowBands bands(10000, 2, [&](int, int32_t) {
+    RowBands bands(2);
+    bands.startPass(10000, 1, [&](int, int32_t) {
       ++worked;
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       return true;
@@ -68,6 +90,41 @@ TEST(RowBandsTest, LeavingEarlyStopsTheBandsBeforeTheirEnd) {
     EXPECT_TRUE(bands.waitForRow(0));
   }  // as a key abort leaves the pass
   EXPECT_LT(worked.load(), 10000);
+}
+
+TEST(RowBandsTest, PassesInTurnOnTheSameThreadsEachWorkTheirOwnRows) {
+  // The first pass is left early, as a failed row leaves it; once it has
+  // ended, nothing works on its rows, and the next passes do all of theirs.
+  constexpr int kWorkers = 3;
+  constexpr int32_t kRows[] = {20000, 41, 97};
+  std::vector<std::vector<std::atomic<int>>> times;
+  for (int32_t rows : kRows) times.emplace_back(rows);
+  RowBands bands(kWorkers);
+  for (size_t pass = 0; pass < std::size(kRows); ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::atomic<bool> ended{false};
+    std::atomic<int> workedAfterEnd{0};
+    bands.startPass(kRows[pass], 4, [&, pass](int, int32_t k) {
+      ++times[pass][k];
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (ended) ++workedAfterEnd;  // still at work
+      return true;
+    });
+    const int32_t waited = pass == 0 ? 10 : kRows[pass];
+    for (int32_t k = 0; k < waited; ++k) ASSERT_TRUE(bands.waitForRow(k));
+    bands.endPass();
+    ended = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(workedAfterEnd.load(), 0);
+    for (int32_t k = 0; k < kRows[pass]; ++k) {
+      EXPECT_LE(times[pass][k].load(), 1) << "row " << k;
+      if (k < waited) {
+        EXPECT_EQ(times[pass][k].load(), 1) << "row " << k;
+      }
+    }
+  }
+  EXPECT_LT(std::count_if(times[0].begin(), times[0].end(), [](const std::atomic<int>& t) { return t.load() > 0; }),
+            kRows[0]);
 }
 
 }  // namespace

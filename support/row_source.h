@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace verix {
@@ -32,6 +33,12 @@ class RowSource {
   // Fills `row` with stored row k. Several threads may call it at once,
   // each with a scratch of its own. REQUIRES: prepareRowsAnyOrder() was true.
   virtual void readRowAt(int32_t /*k*/, uint8_t* /*row*/, Scratch& /*scratch*/) const {}
+  // Fills `rows` with `count` stored rows from row k on, back to back, as
+  // readRowAt would one by one.
+  virtual void readRowsAt(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const {
+    const size_t rowBytes = rows.size() / static_cast<size_t>(count);
+    for (int32_t i = 0; i < count; ++i) readRowAt(k + i, rows.data() + i * rowBytes, scratch);
+  }
 };
 
 }  // namespace verix
