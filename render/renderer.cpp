@@ -233,9 +233,18 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
     if constexpr (kDither == Dither::kGrey)
       red = green = blue = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
     const Terms& terms = current[column];
-    int targetR = std::clamp<int>(red + terms[0] + carryR, 0, kTargetMax);
-    int targetG = std::clamp<int>(green + terms[1] + carryG, 0, kTargetMax);
-    int targetB = std::clamp<int>(blue + terms[2] + carryB, 0, kTargetMax);
+    int targetR = red + terms[0] + carryR;
+    int targetG = green + terms[1] + carryG;
+    int targetB = blue + terms[2] + carryB;
+    // A sum seldom leaves the byte range: one test, nearly never taken,
+    // keeps the clamping off the path from one pixel to the next.
+    const auto anyOutside =
+        static_cast<unsigned>(targetR) | static_cast<unsigned>(targetG) | static_cast<unsigned>(targetB);
+    if (__builtin_expect(anyOutside > unsigned{kTargetMax}, 0)) {
+      targetR = std::clamp<int>(targetR, 0, kTargetMax);
+      targetG = std::clamp<int>(targetG, 0, kTargetMax);
+      targetB = std::clamp<int>(targetB, 0, kTargetMax);
+    }
     const int r6 = targetR >> kSixBitShift, g6 = targetG >> kSixBitShift, b6 = targetB >> kSixBitShift;
     if constexpr (kDither == Dither::kTargetLevels) {
       targetR = kLevelTargets[r6];
