@@ -91,12 +91,13 @@ class KeyMarks {
 
 namespace {
 // Sets in `map` the colours marked in any of `marks`.
-void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map) {
+// Map bytes `first` to `end` - 1 of them only.
+void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map, int32_t first = 0, int32_t end = kColorMapBytes) {
   // Multiplied by this, eight bytes of 0 or 1 bring the low bit of byte j to
   // bit 56 + j, and nothing else to the top byte.
   constexpr uint64_t kGatherLowBits = 0x0102040810204080;
   constexpr int kTopByteShift = 56;
-  for (int32_t byte = 0; byte < kColorMapBytes; ++byte) {
+  for (int32_t byte = first; byte < end; ++byte) {
     uint64_t met = 0;
     for (const KeyMarks& stream : marks) met |= stream.marksOfByte(byte);
     map[byte] |= static_cast<uint8_t>(met * kGatherLowBits >> kTopByteShift);
@@ -228,6 +229,18 @@ class BandReader {
   RowSource::Scratch scratch_;
 };
 
+// However the scope of a pass is left, no thread works on its rows after.
+class PassEnd {
+ public:
+  explicit PassEnd(RowBands& bands) : bands_(bands) {}
+  ~PassEnd() { bands_.endPass(); }
+  PassEnd(const PassEnd&) = delete;
+  PassEnd& operator=(const PassEnd&) = delete;
+
+ private:
+  RowBands& bands_;
+};
+
 // For each byte of `map`, the number of colours set in the bytes before it.
 void rankBytes(const uint8_t* map, int32_t* ranks) {
   for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]]) ranks[byte] = before;
@@ -273,6 +286,14 @@ void ColorCensus::prepareBands(int workers) {
   room_ = std::make_unique<CensusRoom>(workers, context_.rowBytes());
 }
 
+bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& work) {
+  bands_->startPass(parts, 1, [&](int, int32_t part) { return work(part); });
+  const PassEnd passEnd(*bands_);
+  bool all = true;
+  for (int32_t part = 0; part < parts; ++part) all &= bands_->waitForRow(part);
+  return all;
+}
+
 void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& countRow) {
   Services& services = context_.services;
   const int32_t height = context_.sourceHeight;
@@ -282,11 +303,7 @@ void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& co
   }
   bands_->startPass(height, BandReader::bandRows(context_.rowBytes()),
                     [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
-  // However the pass ends, no thread works on its rows after it.
-  struct PassEnd {
-    RowBands& bands;
-    ~PassEnd() { bands.endPass(); }
-  } passEnd{*bands_};
+  const PassEnd passEnd(*bands_);
   for (int32_t k = 0; k < height; ++k) {
     services.progressShow(k);
     // The band ended at a colour without a record.
@@ -311,7 +328,11 @@ void ColorCensus::colorSensingPass() {
       marks[w].markRow(row, context_.sourceWidth);
       return true;
     });
-    addMarks(marks, map);
+    constexpr int32_t kMapPart = 1024;
+    shareOut(kColorMapBytes / kMapPart, [&](int32_t part) {
+      addMarks(marks, map, part * kMapPart, (part + 1) * kMapPart);
+      return true;
+    });
   } else {
     Block stream = checkedAlloc(kSixBitColors);
     KeyMarks& streamMarks = marks.emplace_back(stream.data());
@@ -410,16 +431,30 @@ void ColorCensus::imageEvaluationPass() {
       services.pollKeyAbort();
     }
   }
-  for (int32_t i = 0; i < colors; ++i) {
-    uint8_t* record = context_.recordAt(i);
-    const int32_t key = colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]);
-    int32_t count = 0;
-    for (const PixelTally& tally : tallies) count += tally.count(i, key);
-    // A colour of pass 1 that pass 2 never met: the file changed between
-    // the passes, the other way round from a colour without a record.
-    if (count == 0) fatalError("Cant find color!");
-    storeCount(record, loadCount(record) + count);
+  // Each record's counts added into it, false for one without pixels.
+  auto addCounts = [&](int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+      uint8_t* record = context_.recordAt(i);
+      const int32_t key = colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]);
+      int32_t count = 0;
+      for (const PixelTally& tally : tallies) count += tally.count(i, key);
+      if (count == 0) return false;
+      storeCount(record, loadCount(record) + count);
+    }
+    return true;
+  };
+  // A colour of pass 1 that pass 2 never met: the file changed between the
+  // passes, the other way round from a colour without a record.
+  bool allMet = true;
+  if (workers > 0) {
+    constexpr int32_t kRecordPart = 4096;
+    allMet = shareOut((colors + kRecordPart - 1) / kRecordPart, [&](int32_t part) {
+      return addCounts(part * kRecordPart, std::min(colors, (part + 1) * kRecordPart));
+    });
+  } else {
+    allMet = addCounts(0, colors);
   }
+  if (!allMet) fatalError("Cant find color!");
   context_.rows.rewindRows();
   // The room is through, and the threads end while the steps after run.
   if (bands_) bands_->retire();

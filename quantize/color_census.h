@@ -59,6 +59,9 @@ class ColorCensus {
   // Leaves the last stored row in the row buffer, as a pass in file order
   // does.
   void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
+  // Parts 0 to parts - 1 of some work, shared out among the same threads;
+  // whether work(part) was true for all.
+  bool shareOut(int32_t parts, const std::function<bool(int32_t)>& work);
 
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};
