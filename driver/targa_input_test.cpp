@@ -625,6 +625,44 @@ TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
   }
 }
 
+TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
+  // 512 x 512 of 65535 colours (the most counted by record number) and of
+  // 65536 (the fewest counted by key), each colour in four or five pixels,
+  // and of 8 in runs.
+  auto picture = [](int colors) {
+    return testing::targaFile(512, 512, [=](int x, int y) {
+      const int key = colors == 8 ? x / 64 : (y * 512 + x) % colors * 4;  // spread over the colour space
+      return Rgb{static_cast<uint8_t>((key >> 12) << 2), static_cast<uint8_t>((key >> 6 & 63) << 2),
+                 static_cast<uint8_t>((key & 63) << 2)};
+    });
+  };
+  for (int colors : {65535, 65536, 8}) {
+    std::vector<ColorCount> records[2];
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(colors) + " colours, threads " + std::to_string(threads));
+      TargaInput& input = start(picture(colors));
+      SharedTables tables;
+      Block PresenceMap = checkedAlloc(kColorMapBytes);
+      Block WorkingMap = checkedAlloc(kColorMapBytes);
+      Quantizer quantizer({.services = *services_,
+                           .tables = tables,
+                           .rows = input,
+                           .sourceWidth = input.sourceWidth(),
+                           .sourceHeight = input.sourceHeight(),
+                           .rowBuffer = input.rowBuffer(),
+                           .PresenceMap = PresenceMap,
+                           .WorkingMap = WorkingMap,
+                           .threads = threads});
+      quantizer.census().colorSensingPass();
+      quantizer.census().buildCountArray();
+      quantizer.census().imageEvaluationPass();
+      ASSERT_EQ(tables.distinctColors, colors);
+      for (int32_t i = 0; i < colors; ++i) records[threads == 1 ? 0 : 1].push_back(quantizer.context().record(i));
+    }
+    EXPECT_EQ(records[1], records[0]) << colors << " colours";
+  }
+}
+
 TEST_F(TargaInputTest, CensusInBandsEndsAtTheSameRowAsInOneThread) {
   // 512 x 512, enough for bands, of grey rows and one colour of its own at
   // the end; then the same with one more colour in stored row 300 (pass 2

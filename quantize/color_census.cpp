@@ -59,16 +59,18 @@ int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
     if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
   }
 }
+
+// Pass 2 keeps the counts of fewer colours than this by record number.
+constexpr int32_t kRecordTableColors = 1 << 16;
+
 // Whether pass 2 keeps its counts by record number, with `workers` of its
-// own over `pixels`. The table stays in the cache up to 65536 colours; one
-// of every key is a megabyte of fresh memory for each worker, which pays
-// for itself only over a million pixels or so.
+// own over `pixels`. The table stays in the cache; one of every key is a
+// megabyte of fresh memory for each worker, which pays for itself only
+// over a million pixels or so.
 bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
-  constexpr int32_t kRecordTableColors = 1 << 16;
   constexpr int64_t kKeyTablePixels = 1 << 20;
-  return colors <= kRecordTableColors && pixels / workers < kKeyTablePixels;
+  return colors < kRecordTableColors && pixels / workers < kKeyTablePixels;
 }
-}  // namespace
 
 // Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
 // the colour is met. A mark is a store that waits for no other, where
@@ -89,9 +91,8 @@ class KeyMarks {
   uint8_t* marks_;
 };
 
-namespace {
-// Sets in `map` the colours marked in any of `marks`.
-// Map bytes `first` to `end` - 1 of them only.
+// Sets in map bytes `first` to `end` - 1 the colours marked in any of
+// `marks`.
 void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map, int32_t first = 0, int32_t end = kColorMapBytes) {
   // Multiplied by this, eight bytes of 0 or 1 bring the low bit of byte j to
   // bit 56 + j, and nothing else to the top byte.
@@ -103,7 +104,6 @@ void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map, int32_t first = 
     map[byte] |= static_cast<uint8_t>(met * kGatherLowBits >> kTopByteShift);
   }
 }
-}  // namespace
 
 // Pass 2's count of one stream of rows. A picture of few colours keeps its
 // counts by record number, a table small enough to stay in the cache, the
@@ -131,7 +131,7 @@ class PixelTally {
     return present_;
   }
   // The pixels of record `record`, of colour `key`.
-  int32_t count(int32_t record, int32_t key) const { return counts()[ranks_ != nullptr ? record : key]; }
+  int32_t count(int32_t record, int32_t key) const { return counts_[ranks_ != nullptr ? record : key]; }
 
  private:
   // Rows whose colour changes at fewer than one pixel in this many are
@@ -139,8 +139,6 @@ class PixelTally {
   // the same colour, and they are counted without a branch on it.
   static constexpr int32_t kRunsPayBelow = 4;
 
-  int32_t* counts() { return counts_; }
-  const int32_t* counts() const { return counts_; }
   template <bool kByRecord>
   int32_t slotOf(int32_t key) const {
     if constexpr (!kByRecord) return key;
@@ -154,7 +152,7 @@ class PixelTally {
   }
   template <bool kByRecord>
   int32_t tallyPixels(const uint8_t* row, int32_t width) {
-    int32_t* counts = this->counts();
+    int32_t* counts = counts_;
     bool present = true;
     int32_t changes = 0;
     int32_t previous = pixelKey(row);
@@ -171,7 +169,7 @@ class PixelTally {
   // wait for the addition before it.
   template <bool kByRecord>
   int32_t tallyRuns(const uint8_t* row, int32_t width) {
-    int32_t* counts = this->counts();
+    int32_t* counts = counts_;
     int32_t current = pixelKey(row);
     bool present = colorPresent(presence_, current);
     int32_t changes = 0;
@@ -198,7 +196,6 @@ class PixelTally {
   bool present_ = true;
 };
 
-namespace {
 // One worker's reading: a band of stored rows at a time, as many as fill
 // kReadBytes. A read of the file costs far more than a row's bytes.
 class BandReader {
@@ -258,13 +255,15 @@ class CensusRoom {
       : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
         block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_))) {}
 
-  // Zero until pass 1 marks them; room for counts of 65535 records.
+  // Zero until pass 1 marks them; then room for counts by record number.
   uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
   uint8_t* band(int worker) { return keyBytes(worker) + kSixBitColors; }
   int32_t* ranks() { return reinterpret_cast<int32_t*>(block_.data()); }
 
  private:
   static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(int32_t)};
+  static_assert(kRecordTableColors * int32_t{sizeof(int32_t)} <= kSixBitColors,
+                "the counts of every record and of a colour without one");
   static constexpr int32_t kLineBytes = 64;
   static int32_t roundedUp(int32_t bytes) { return (bytes + kLineBytes - 1) / kLineBytes * kLineBytes; }
 

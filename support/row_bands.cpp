@@ -14,8 +14,10 @@ int defaultWorkerThreads() {
 }
 
 int passThreads(int32_t width, int32_t rows, int threads) {
-  if (!VERIX_HAS_THREADS || int64_t{width} * rows < kThreadedPixels) return 1;
-  return static_cast<int>(std::clamp<int64_t>(rows, 1, std::max(threads, 1)));
+  const int64_t pixels = int64_t{width} * rows;
+  if (!VERIX_HAS_THREADS || pixels < kThreadedPixels) return 1;
+  return static_cast<int>(
+      std::clamp<int64_t>(std::min<int64_t>(rows, pixels / kPixelsPerThread), 1, std::max(threads, 1)));
 }
 
 RowBands::RowBands(int workers) : workers_(workers) {

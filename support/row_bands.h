@@ -37,16 +37,19 @@ inline void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
 }
 
 // More threads than this gain nothing on one file's rows.
-constexpr int kMaxWorkerThreads = 4;
+constexpr int kMaxWorkerThreads = 8;
 // Smaller pictures are over before a thread has started.
 constexpr int32_t kThreadedPixels = 256 * 1024;
+// A thread takes on at least this many pixels of a pass: each one costs
+// memory of its own and a share of the merging.
+constexpr int32_t kPixelsPerThread = 64 * 1024;
 
 // The threads the machine can run at once, at most kMaxWorkerThreads; 1
 // where there are no threads.
 int defaultWorkerThreads();
 // How many threads, the caller's among them, work a pass over `rows` rows
 // of `width` pixels, with at most `threads`: 1 for pictures too small to
-// pay.
+// pay, and no more than one for each kPixelsPerThread.
 int passThreads(int32_t width, int32_t rows, int threads);
 
 class RowBands {

@@ -19,6 +19,8 @@ TEST(RowBandsTest, SmallPicturesAndSingleThreadsUseOneThread) {
   EXPECT_EQ(passThreads(512, 512, 4), 4);
   EXPECT_EQ(passThreads(512, 512, 1), 1);
   EXPECT_EQ(passThreads(kThreadedPixels, 2, 4), 2);  // never more threads than rows
+  EXPECT_EQ(passThreads(640, 480, 8), 4);            // 307200 pixels: four of 64 K or more
+  EXPECT_EQ(passThreads(1500, 1500, 8), 8);
   EXPECT_GE(defaultWorkerThreads(), 1);
   EXPECT_LE(defaultWorkerThreads(), kMaxWorkerThreads);
 }

@@ -45,7 +45,7 @@ void printHelp() {
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
       "                          the final key wait is answered at once either way\n"
       "  --threads=N             threads for the passes over large pictures, 1 to 64\n"
-      "                          (default: the cores, at most 4); the output is the same\n"
+      "                          (default: the cores, at most 8); the output is the same\n"
       "\n"
       "Cards:");
   for (const std::string& name : pc::cardNames()) std::printf(" %s", name.c_str());
