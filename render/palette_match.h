@@ -48,7 +48,7 @@ class PaletteMatch {
   // Per cube, its 64 targets' entries: one cache line a cube. On the heap,
   // being 256 KB, and read only once its cube is searched: left as the heap
   // gives it, untouched until then.
-  std::unique_ptr<uint8_t[]> memo_ = std::make_unique_for_overwrite<uint8_t[]>(kCubes * kCubeTargets);
+  std::unique_ptr<uint8_t[]> memo_{new uint8_t[kCubes * kCubeTargets]};
   std::vector<uint8_t> searched_ = std::vector<uint8_t>(kCubes, 0);
 };
 
