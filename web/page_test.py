@@ -93,6 +93,19 @@ def chromium_options(profile):
     return options
 
 
+# Once, as the screen next turns to graphics: a key press handed to the
+# page's keyboard listener.
+KEY_AS_GRAPHICS_BEGIN = '''
+const page = window.verixPage;
+const screenChanged = page.screenChanged;
+page.screenChanged = function (graphics) {
+  screenChanged.call(this, graphics);
+  if (!graphics) return;
+  this.screenChanged = screenChanged;
+  document.dispatchEvent(new KeyboardEvent('keydown', {key: 'x', code: 'KeyX'}));
+};
+'''
+
 CANVAS_RGB = """
 const canvas = document.getElementById('screen');
 const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -276,9 +289,11 @@ class WebPageTest(unittest.TestCase):
     def test_a_key_while_the_picture_is_drawn_stops_the_run(self):
         self.choose(None)
         self.setOptions('vesa', 2048, 2, width=1500)
+        # The key goes through the page's own keyboard listener as the screen
+        # turns to graphics, so it comes while the picture is drawn however
+        # quickly this machine draws it.
+        self.driver.execute_script(KEY_AS_GRAPHICS_BEGIN)
         native = self.startRun(None)
-        self.waitFor("verixPage.screen === 'graphics'")
-        self.pressKey()
         self.assertEqual(self.finishRun(), 0)
 
         self.assertIsNone(self.js('verixPage.finishedMs'), 'the key came only after the picture was finished')
