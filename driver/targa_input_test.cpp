@@ -77,23 +77,32 @@ class TargaInputTest : public ::testing::Test {
     return pixels;
   }
 
+  // The two maps a census works in.
+  struct CensusMaps {
+    Block PresenceMap = checkedAlloc(kColorMapBytes);
+    Block WorkingMap = checkedAlloc(kColorMapBytes);
+  };
+  // What a quantizer over `input` works on; all of it outlives the quantizer.
+  QuantizerContext quantizerOver(TargaInput& input, SharedTables& tables, CensusMaps& maps, int threads) {
+    return {.services = *services_,
+            .tables = tables,
+            .rows = input,
+            .sourceWidth = input.sourceWidth(),
+            .sourceHeight = input.sourceHeight(),
+            .rowBuffer = input.rowBuffer(),
+            .PresenceMap = maps.PresenceMap,
+            .WorkingMap = maps.WorkingMap,
+            .threads = threads};
+  }
+
   // Runs census pass 1 and the count array over `first`, puts `second` in
   // its place and runs pass 2; the fatal message it ends with, or "".
   std::string censusOverChangedFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
                                     int threads = 1) {
     TargaInput& input = start(first);
     SharedTables tables;
-    Block PresenceMap = checkedAlloc(kColorMapBytes);
-    Block WorkingMap = checkedAlloc(kColorMapBytes);
-    Quantizer quantizer({.services = *services_,
-                         .tables = tables,
-                         .rows = input,
-                         .sourceWidth = input.sourceWidth(),
-                         .sourceHeight = input.sourceHeight(),
-                         .rowBuffer = input.rowBuffer(),
-                         .PresenceMap = PresenceMap,
-                         .WorkingMap = WorkingMap,
-                         .threads = threads});
+    CensusMaps maps;
+    Quantizer quantizer(quantizerOver(input, tables, maps, threads));
     quantizer.census().colorSensingPass();
     quantizer.census().buildCountArray();
     testing::writeFile(dir_.file("in.tga"), second);
@@ -642,17 +651,8 @@ TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
       SCOPED_TRACE(std::to_string(colors) + " colours, threads " + std::to_string(threads));
       TargaInput& input = start(picture(colors));
       SharedTables tables;
-      Block PresenceMap = checkedAlloc(kColorMapBytes);
-      Block WorkingMap = checkedAlloc(kColorMapBytes);
-      Quantizer quantizer({.services = *services_,
-                           .tables = tables,
-                           .rows = input,
-                           .sourceWidth = input.sourceWidth(),
-                           .sourceHeight = input.sourceHeight(),
-                           .rowBuffer = input.rowBuffer(),
-                           .PresenceMap = PresenceMap,
-                           .WorkingMap = WorkingMap,
-                           .threads = threads});
+      CensusMaps maps;
+      Quantizer quantizer(quantizerOver(input, tables, maps, threads));
       quantizer.census().colorSensingPass();
       quantizer.census().buildCountArray();
       quantizer.census().imageEvaluationPass();
