@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -85,6 +86,7 @@ inline void clearBlueBits(uint8_t* map, int red, int green, uint64_t bits) {
 // Clears the bits of blue `blueLow` to `blueHigh`, both included, in the
 // row of (red, green). REQUIRES: 0 <= blueLow <= blueHigh <= 63.
 inline void clearBlueRun(uint8_t* map, int red, int green, int blueLow, int blueHigh) {
+  assert(0 <= blueLow && blueLow <= blueHigh && blueHigh < kChannelLevels && "blue run inside the row");
   clearBlueBits(map, red, green, blueRunBits(blueLow, blueHigh));
 }
 
