@@ -282,7 +282,7 @@ int ColorCensus::passWorkers() {
 void ColorCensus::prepareBands(int workers) {
   if (bands_) return;
   bands_ = std::make_unique<RowBands>(workers);
-  room_ = std::make_unique<CensusRoom>(workers, context_.rowBytes());
+  room_ = std::make_shared<CensusRoom>(workers, context_.rowBytes());
 }
 
 bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& work) {
@@ -458,9 +458,11 @@ void ColorCensus::imageEvaluationPass() {
   }
   if (!allMet) fatalError("Cant find color!");
   context_.rows.rewindRows();
-  // The room is through, and the threads end while the steps after run.
-  if (bands_) bands_->retire();
-  room_.reset();
+  // The threads end while the steps after run, and one of them gives the
+  // memory of the passes back.
+  if (bands_) {
+    bands_->retire([room = std::move(room_), counts = std::make_shared<Block>(std::move(countRoom))] {});
+  }
   services.print("Done!\n");
 }
 
