@@ -77,36 +77,36 @@ class TargaInputTest : public ::testing::Test {
     return pixels;
   }
 
-  // The two maps a census works in.
-  struct CensusMaps {
+  // A quantiser over `input` with tables and maps of its own, as the run
+  // sets it up.
+  struct Census {
+    Census(Services& services, TargaInput& input, int threads)
+        : quantizer({.services = services,
+                     .tables = tables,
+                     .rows = input,
+                     .sourceWidth = input.sourceWidth(),
+                     .sourceHeight = input.sourceHeight(),
+                     .rowBuffer = input.rowBuffer(),
+                     .PresenceMap = PresenceMap,
+                     .WorkingMap = WorkingMap,
+                     .threads = threads}) {}
+    ColorCensus& steps() { return quantizer.census(); }
+
+    SharedTables tables;
     Block PresenceMap = checkedAlloc(kColorMapBytes);
     Block WorkingMap = checkedAlloc(kColorMapBytes);
+    Quantizer quantizer;
   };
-  // What a quantizer over `input` works on; all of it outlives the quantizer.
-  QuantizerContext quantizerOver(TargaInput& input, SharedTables& tables, CensusMaps& maps, int threads) {
-    return {.services = *services_,
-            .tables = tables,
-            .rows = input,
-            .sourceWidth = input.sourceWidth(),
-            .sourceHeight = input.sourceHeight(),
-            .rowBuffer = input.rowBuffer(),
-            .PresenceMap = maps.PresenceMap,
-            .WorkingMap = maps.WorkingMap,
-            .threads = threads};
-  }
 
   // Runs census pass 1 and the count array over `first`, puts `second` in
   // its place and runs pass 2; the fatal message it ends with, or "".
   std::string censusOverChangedFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
                                     int threads = 1) {
-    TargaInput& input = start(first);
-    SharedTables tables;
-    CensusMaps maps;
-    Quantizer quantizer(quantizerOver(input, tables, maps, threads));
-    quantizer.census().colorSensingPass();
-    quantizer.census().buildCountArray();
+    Census census(*services_, start(first), threads);
+    census.steps().colorSensingPass();
+    census.steps().buildCountArray();
     testing::writeFile(dir_.file("in.tga"), second);
-    return fatalMessageOf([&] { quantizer.census().imageEvaluationPass(); });
+    return fatalMessageOf([&] { census.steps().imageEvaluationPass(); });
   }
 
   TempDir dir_;
@@ -649,15 +649,14 @@ TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
     std::vector<ColorCount> records[2];
     for (int threads : {1, 4}) {
       SCOPED_TRACE(std::to_string(colors) + " colours, threads " + std::to_string(threads));
-      TargaInput& input = start(picture(colors));
-      SharedTables tables;
-      CensusMaps maps;
-      Quantizer quantizer(quantizerOver(input, tables, maps, threads));
-      quantizer.census().colorSensingPass();
-      quantizer.census().buildCountArray();
-      quantizer.census().imageEvaluationPass();
-      ASSERT_EQ(tables.distinctColors, colors);
-      for (int32_t i = 0; i < colors; ++i) records[threads == 1 ? 0 : 1].push_back(quantizer.context().record(i));
+      Census census(*services_, start(picture(colors)), threads);
+      census.steps().colorSensingPass();
+      census.steps().buildCountArray();
+      census.steps().imageEvaluationPass();
+      ASSERT_EQ(census.tables.distinctColors, colors);
+      for (int32_t i = 0; i < colors; ++i) {
+        records[threads == 1 ? 0 : 1].push_back(census.quantizer.context().record(i));
+      }
     }
     EXPECT_EQ(records[1], records[0]) << colors << " colours";
   }

@@ -253,7 +253,7 @@ class CensusRoom {
  public:
   CensusRoom(int workers, int32_t rowBytes)
       : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
-        block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_))) {}
+        block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_), ZeroFill::kOnFirstTouch)) {}
 
   // Zero until pass 1 marks them; then room for counts by record number.
   uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
@@ -282,7 +282,7 @@ int ColorCensus::passWorkers() {
 void ColorCensus::prepareBands(int workers) {
   if (bands_) return;
   bands_ = std::make_unique<RowBands>(workers);
-  room_ = std::make_unique<CensusRoom>(workers, context_.rowBytes());
+  room_ = std::make_shared<CensusRoom>(workers, context_.rowBytes());
 }
 
 bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& work) {
@@ -333,7 +333,7 @@ void ColorCensus::colorSensingPass() {
       return true;
     });
   } else {
-    Block stream = checkedAlloc(kSixBitColors);
+    Block stream = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
     KeyMarks& streamMarks = marks.emplace_back(stream.data());
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
@@ -357,7 +357,8 @@ void ColorCensus::buildCountArray() {
   services.progressShow(-(kChannelLevels - 1));
   const uint8_t* working = context_.WorkingMap.data();
   std::copy_n(context_.PresenceMap.data(), kColorMapBytes, context_.WorkingMap.data());
-  context_.CountArray = checkedAlloc(context_.tables.distinctColors * kColorCountBytes);
+  // Every record is written before it is read.
+  context_.CountArray = checkedAlloc(context_.tables.distinctColors * kColorCountBytes, ZeroFill::kOnFirstTouch);
 
   int32_t n = 0;
   for (int red = 0; red < kChannelLevels; ++red) {
@@ -403,7 +404,9 @@ void ColorCensus::imageEvaluationPass() {
   const int32_t slots = PixelTally::countSlots(ranks, colors);
   // Counts by record go where pass 1's marks were; those by key need more.
   Block countRoom;
-  if (workers == 0 || !byRecord) countRoom = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)});
+  if (workers == 0 || !byRecord) {
+    countRoom = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
+  }
   std::vector<PixelTally> tallies;
   for (int w = 0; w < streams; ++w) {
     int32_t* own = reinterpret_cast<int32_t*>(countRoom.data()) + w * slots;
@@ -455,9 +458,11 @@ void ColorCensus::imageEvaluationPass() {
   }
   if (!allMet) fatalError("Cant find color!");
   context_.rows.rewindRows();
-  // The room is through, and the threads end while the steps after run.
-  if (bands_) bands_->retire();
-  room_.reset();
+  // The threads end while the steps after run, and one of them gives the
+  // memory of the passes back.
+  if (bands_) {
+    bands_->retire([room = std::move(room_), counts = std::make_shared<Block>(std::move(countRoom))] {});
+  }
   services.print("Done!\n");
 }
 

@@ -66,7 +66,7 @@ class ColorCensus {
   QuantizerContext& context_;
   RedIndexTable RedIndex_{};
   std::unique_ptr<RowBands> bands_;
-  std::unique_ptr<CensusRoom> room_;
+  std::shared_ptr<CensusRoom> room_;
 };
 
 }  // namespace verix

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "support/termination.h"
 
 namespace verix {
@@ -30,12 +32,20 @@ TEST(CheckedAllocTest, NegativeSizeEndsTheRun) {
 
 TEST(CheckedAllocTest, BlocksLargerThanASegmentAreZeroThroughout) {
   constexpr int32_t size = 3 * 65536 + 123;
-  Block block = checkedAlloc(size);
-  ASSERT_TRUE(block);
-  EXPECT_EQ(block.size(), size);
-  int32_t nonzero = 0;
-  for (int32_t i = 0; i < size; ++i) nonzero += block[i] != 0;
-  EXPECT_EQ(nonzero, 0);
+  for (ZeroFill fill : {ZeroFill::kNow, ZeroFill::kOnFirstTouch}) {
+    SCOPED_TRACE(fill == ZeroFill::kNow ? "zero now" : "zero on first touch");
+    // Heap that held other bytes before: a block must not show them.
+    for (int i = 0; i < 3; ++i) {
+      Block dirty = checkedAlloc(size, fill);
+      std::fill_n(dirty.data(), size, uint8_t{0xA5});
+    }
+    Block block = checkedAlloc(size, fill);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block.size(), size);
+    int32_t nonzero = 0;
+    for (int32_t i = 0; i < size; ++i) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero, 0);
+  }
 }
 
 TEST(CheckedAllocTest, AnExhaustedHeapSaysSo) {

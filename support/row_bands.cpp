@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace verix {
 
@@ -35,8 +36,13 @@ RowBands::~RowBands() {
 #endif
 }
 
-void RowBands::retire() {
+void RowBands::retire(std::function<void()> farewell) {
+  if (quitting_) return;
   endPass();
+#if VERIX_HAS_THREADS
+  if (!threads_.empty()) std::swap(farewell_, farewell);
+#endif
+  if (farewell) std::exchange(farewell, {})();
   quitting_ = true;
   passes_.fetch_add(1, std::memory_order_release);
   passes_.notify_all();
@@ -78,7 +84,10 @@ void RowBands::serve(int worker) {
   for (;;) {
     awaitChange(passes_, seen);
     seen = passes_.load(std::memory_order_acquire);
-    if (quitting_) return;
+    if (quitting_) {
+      if (worker == 1 && farewell_) std::exchange(farewell_, {})();
+      return;
+    }
     int32_t entries = entries_.load();
     while ((entries & kClosed) == 0 && !entries_.compare_exchange_weak(entries, entries + 1)) {
     }

@@ -79,8 +79,11 @@ class RowBands {
   // No band is taken any more; returns once no thread works on one.
   void endPass();
   // Ends the pass under way, if any, and tells the threads to end, without
-  // waiting for them; no pass follows.
-  void retire();
+  // waiting for them; no pass follows. One of them does `farewell` on its
+  // way out, and lets go of what it holds: memory given back there is not
+  // given back on the caller's thread. With no thread, the caller does it
+  // here.
+  void retire(std::function<void()> farewell = {});
 
  private:
   // Set in a band's progress once its worker is through with it.
@@ -111,6 +114,7 @@ class RowBands {
   std::atomic<int32_t> entries_{kClosed};
   std::atomic<int32_t> passes_{0};
   std::atomic<bool> quitting_{false};
+  std::function<void()> farewell_;  // written before quitting_
 #if VERIX_HAS_THREADS
   std::vector<std::thread> threads_;
 #endif

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,6 +128,29 @@ TEST(RowBandsTest, PassesInTurnOnTheSameThreadsEachWorkTheirOwnRows) {
   }
   EXPECT_LT(std::count_if(times[0].begin(), times[0].end(), [](const std::atomic<int>& t) { return t.load() > 0; }),
             kRows[0]);
+}
+
+TEST(RowBandsTest, RetiringLeavesTheFarewellToAThreadAndWaitsForItAtTheEnd) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    std::atomic<int> done{0};
+    std::thread::id doneOn;
+    auto held = std::make_shared<int>(7);  // what the farewell holds goes with it
+    std::weak_ptr<int> watch = held;
+    {
+      RowBands bands(workers);
+      bands.startPass(50, 5, [](int, int32_t) { return true; });
+      for (int32_t k = 0; k < 50; ++k) ASSERT_TRUE(bands.waitForRow(k));
+      bands.retire([&, held = std::move(held)] {
+        doneOn = std::this_thread::get_id();
+        ++done;
+      });
+      bands.retire();  // a second time changes nothing
+    }
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(doneOn == std::this_thread::get_id(), workers == 1);
+  }
 }
 
 }  // namespace
