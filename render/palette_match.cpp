@@ -82,4 +82,38 @@ void PaletteMatch::searchCube(int cube) {
   for (int i = 0; i < kCubeTargets; ++i) memo[i] = static_cast<uint8_t>(best[i]);
 }
 
+// Grows the box a shell at a time, while every target of the next shell
+// goes to k.
+PaletteMatch::Box PaletteMatch::sureBox(uint8_t k, int reach) {
+  const std::array<int, 3> own{palette_.red[k], palette_.green[k], palette_.blue[k]};
+  auto boxOf = [&](int h) {
+    Box box{};
+    for (int c = 0; c < 3; ++c) {
+      box.low[c] = static_cast<int16_t>(std::max(0, own[c] - h));
+      box.high[c] = static_cast<int16_t>(std::min<int>(kMaxLevel, own[c] + h));
+    }
+    return box;
+  };
+  if (k >= size_ || nearest(own[0], own[1], own[2]) != k) return {{1, 1, 1}, {0, 0, 0}};
+  int h = 0;
+  for (; h < reach; ++h) {
+    const Box outer = boxOf(h + 1);
+    const Box inner = boxOf(h);
+    bool allK = true;
+    for (int r = outer.low[0]; allK && r <= outer.high[0]; ++r) {
+      for (int g = outer.low[1]; allK && g <= outer.high[1]; ++g) {
+        const bool insideRG = r >= inner.low[0] && r <= inner.high[0] && g >= inner.low[1] && g <= inner.high[1];
+        for (int b = outer.low[2]; allK && b <= outer.high[2]; ++b) {
+          // The inner box is known already.
+          if (insideRG && b >= inner.low[2] && b <= inner.high[2]) b = inner.high[2] + 1;
+          if (b > outer.high[2]) break;
+          allK = nearest(r, g, b) == k;
+        }
+      }
+    }
+    if (!allK) break;
+  }
+  return boxOf(h);
+}
+
 }  // namespace verix

@@ -4,6 +4,7 @@
 // entries that can be nearest to some target of the cube.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,14 @@ class PaletteMatch {
   PaletteMatch(const ColorTable& palette, int16_t paletteSize);
   PaletteMatch(const PaletteMatch&) = delete;
   PaletteMatch& operator=(const PaletteMatch&) = delete;
+
+  // Around entry k's own colour, a box of targets, `reach` levels every
+  // way at most and within 0..63, every one of whose nearest entry is k;
+  // empty (low above high) when k is not even nearest to its own colour.
+  struct Box {
+    std::array<int16_t, 3> low, high;  // red, green, blue
+  };
+  Box sureBox(uint8_t k, int reach);
 
   // REQUIRES: 0 <= each component <= 63.
   uint8_t nearest(int red6, int green6, int blue6) {

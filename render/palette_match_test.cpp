@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -94,6 +95,62 @@ TEST(PaletteMatchTest, EveryTargetAgreesWithTheFullSearch) {
           ASSERT_EQ(match.nearest(red6, green6, blue6), nearestByFullSearch(c.palette, c.size, red6, green6, blue6))
               << red6 << ", " << green6 << ", " << blue6;
         }
+      }
+    }
+  }
+}
+
+// Every target of a sure box goes to its entry, and the box stops growing
+// only at its reach, at the edge of the levels, or where a target would not.
+TEST(PaletteMatchTest, SureBoxesHoldOnlyTheirEntrysTargets) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> level(0, 63);
+  constexpr int kReach = 4;
+  for (int size : {1, 2, 8, 60, 256}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    ColorTable palette;
+    for (int k = 0; k < size; ++k) {
+      // Some twins of an earlier entry, which have no box, and some near the edges.
+      const int twin = k > 0 && k % 7 == 0 ? k / 2 : -1;
+      if (twin >= 0) {
+        setEntry(palette, k, palette.red[twin], palette.green[twin], palette.blue[twin]);
+      } else {
+        setEntry(palette, k, static_cast<int16_t>(k % 5 == 0 ? 62 : level(random)), static_cast<int16_t>(level(random)),
+                 static_cast<int16_t>(k % 3 == 0 ? 1 : level(random)));
+      }
+    }
+    PaletteMatch match(palette, static_cast<int16_t>(size));
+    for (int k = 0; k < size; ++k) {
+      SCOPED_TRACE("entry " + std::to_string(k));
+      const PaletteMatch::Box box = match.sureBox(static_cast<uint8_t>(k), kReach);
+      const std::array<int, 3> own{palette.red[k], palette.green[k], palette.blue[k]};
+      if (nearestByFullSearch(palette, size, own[0], own[1], own[2]) != k) {
+        EXPECT_GT(box.low[0], box.high[0]);
+        continue;
+      }
+      auto allGoToK = [&](const std::array<int, 3>& low, const std::array<int, 3>& high) {
+        for (int r = low[0]; r <= high[0]; ++r)
+          for (int g = low[1]; g <= high[1]; ++g)
+            for (int b = low[2]; b <= high[2]; ++b)
+              if (nearestByFullSearch(palette, size, r, g, b) != k) return false;
+        return true;
+      };
+      int h = -1;
+      for (int c = 0; c < 3; ++c) {
+        const int reach = std::max(own[c] - box.low[c], box.high[c] - own[c]);
+        h = std::max(h, reach);
+        ASSERT_EQ(box.low[c], std::max(0, own[c] - reach));
+        ASSERT_EQ(box.high[c], std::min(63, own[c] + reach));
+      }
+      ASSERT_LE(h, kReach);
+      EXPECT_TRUE(allGoToK({box.low[0], box.low[1], box.low[2]}, {box.high[0], box.high[1], box.high[2]}));
+      if (h < kReach) {
+        std::array<int, 3> low{}, high{};
+        for (int c = 0; c < 3; ++c) {
+          low[c] = std::max(0, own[c] - h - 1);
+          high[c] = std::min(63, own[c] + h + 1);
+        }
+        EXPECT_FALSE(allGoToK(low, high));
       }
     }
   }

@@ -295,6 +295,140 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
   state.carries = {carryR, carryG, carryB};
 }
 
+namespace {
+// A column's terms or a pixel's components as one vector of four lanes:
+// red, green, blue and a fourth that is always 0.
+using Lanes = int16_t __attribute__((vector_size(8)));
+using UnsignedLanes = uint16_t __attribute__((vector_size(8)));
+Lanes loadLanes(const void* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+void storeLanes(void* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+uint64_t bitsOf(Lanes lanes) {
+  uint64_t bits;
+  std::memcpy(&bits, &lanes, sizeof bits);
+  return bits;
+}
+// A lane as unsigned, offset by half the range, so that one signed
+// comparison tells an unsigned one.
+constexpr int16_t kHalfRange = INT16_MIN;
+// How far a sure box reaches from its entry's colour, in 6-bit levels.
+constexpr int kSureReach = 4;
+// A row goes the steady way after a row in which fewer than one pixel in
+// this many changed its entry, and again after a steady row in which fewer
+// than one in this many left the sure box.
+constexpr int kSteadyChangeShare = 16;
+constexpr int kSteadyMissShare = 8;
+}  // namespace
+
+const Renderer::Steady& Renderer::steadyEntry(uint8_t k) {
+  Steady& steady = steady_[k];
+  if (steady.known) return steady;
+  const PaletteMatch::Box box = match_.sureBox(k, kSureReach);
+  for (int c = 0; c < kChannels; ++c) {
+    steady.shown[c] = shown_[k].color[c];
+    // The 8-bit targets whose 6 bits fall in the box.
+    const auto low = static_cast<int16_t>(box.low[c] << kSixBitShift);
+    const auto span = static_cast<int16_t>(((box.high[c] - box.low[c] + 1) << kSixBitShift) - 1);
+    steady.lowBiased[c] = static_cast<int16_t>(static_cast<uint16_t>(low) - static_cast<uint16_t>(kHalfRange));
+    steady.spanBiased[c] = static_cast<int16_t>(static_cast<uint16_t>(span) + static_cast<uint16_t>(kHalfRange));
+  }
+  // The fourth lane is 0: it passes, or with an empty box fails.
+  const bool empty = box.low[0] > box.high[0];
+  steady.lowBiased[kChannels] =
+      static_cast<int16_t>(static_cast<uint16_t>(empty ? 1 : 0) - static_cast<uint16_t>(kHalfRange));
+  steady.spanBiased[kChannels] = kHalfRange;
+  steady.known = true;
+  return steady;
+}
+
+// The same as ditherRun over a whole row, for rows whose pixels mostly
+// take the entry of the pixel before. While a target lies in that entry's
+// sure box the entry stands without a match, and the error goes on to the
+// next pixel at once; otherwise the pixel is matched as ditherRun does.
+template <Renderer::Dither kDither>
+void Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels) {
+  static_assert(kDither == Dither::kPlain || kDither == Dither::kGrey);
+  const int width = state.width;
+  Terms* const next = state.next;
+  const Terms* const current = state.current;
+  uint8_t* const indexRow = state.indexRow;
+  Lanes carry = {static_cast<int16_t>(state.carries[0]), static_cast<int16_t>(state.carries[1]),
+                 static_cast<int16_t>(state.carries[2]), 0};
+  Lanes behind = {};  // the last pixel's eighths
+  Lanes held = {};    // the last column's terms, all but the next pixel's share
+  uint8_t k = steadyIndex_;
+  const Steady* steady = &steadyEntry(k);
+  Lanes shown = loadLanes(&steady->shown);
+  Lanes lowBiased = loadLanes(&steady->lowBiased);
+  Lanes spanBiased = loadLanes(&steady->spanBiased);
+  int misses = 0;
+
+  const uint8_t* pixel = pixels + kBytesPerPixel * first;
+  const int pixelStep = kBytesPerPixel * step;
+  int column = first;
+  for (int i = 0; i < width; ++i, column += step, pixel += pixelStep) {
+    Lanes component;
+    if constexpr (kDither == Dither::kGrey) {
+      const int16_t grey = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
+      component = Lanes{grey, grey, grey, 0};
+    } else {
+      component = Lanes{pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue], 0};
+    }
+    Lanes target = component + loadLanes(&current[column]) + carry;
+    const auto fromLow =
+        reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(target) - reinterpret_cast<UnsignedLanes>(lowBiased));
+    if (__builtin_expect(bitsOf(fromLow > spanBiased) != 0, 0)) {
+      ++misses;
+      for (int c = 0; c < kChannels; ++c) target[c] = std::clamp<int16_t>(target[c], 0, kTargetMax);
+      const uint8_t matched =
+          match_.nearest(target[0] >> kSixBitShift, target[1] >> kSixBitShift, target[2] >> kSixBitShift);
+      if (matched != k) {
+        k = matched;
+        steady = &steadyEntry(k);
+        shown = loadLanes(&steady->shown);
+        lowBiased = loadLanes(&steady->lowBiased);
+        spanBiased = loadLanes(&steady->spanBiased);
+      }
+    }
+    indexRow[column] = k;
+    const Lanes err = target - shown;
+    const Lanes eighth = err >> 3;
+    carry = err - 5 * eighth;
+    // The row's first pixel has no column behind it.
+    if (i > 0) storeLanes(&next[column - step], held + eighth);
+    held = loadLanes(&next[column]) + behind + 3 * eighth;
+    behind = eighth;
+  }
+  // `column` is now the one beyond the row.
+  storeLanes(&next[column - step], held);
+  state.carries = {carry[0], carry[1], carry[2]};
+  steadyIndex_ = k;
+  steadyMisses_ = misses;
+}
+
+// Which of the two ways a row goes is chosen by how the row before went:
+// both give the same indices and terms.
+template <Renderer::Dither kDither>
+void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels) {
+  if constexpr (kDither == Dither::kPlain || kDither == Dither::kGrey) {
+    if (steadyRows_) {
+      ditherSteadyRun<kDither>(state, first, step, pixels);
+      steadyRows_ = steadyMisses_ * kSteadyMissShare < W;
+      return;
+    }
+  }
+  ditherRun<kDither>(state, first, step, W, sameColumn_.data(), pixels);
+  const uint8_t* indexRow = state.indexRow;
+  int changes = 0;
+  for (int x = 1; x < W; ++x) changes += indexRow[x] != indexRow[x - 1] ? 1 : 0;
+  steadyRows_ = changes * kSteadyChangeShare < W;
+  // Where the row ended, the next begins.
+  steadyIndex_ = indexRow[first + step * (W - 1)];
+}
+
 template <Renderer::Dither kDither>
 void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
   int16_t screenY = y;
@@ -314,7 +448,7 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
     // Only the drawn pixels, each at its screen column.
     ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnColumn, pixels);
   } else {
-    ditherRun<kDither>(state, oddRow ? W - 1 : 0, step, W, sameColumn_.data(), pixels);
+    ditherWholeRow<kDither>(state, oddRow ? W - 1 : 0, step, pixels);
   }
   keepCarries(state);
   if (!rowDrawn) return;

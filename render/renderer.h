@@ -132,6 +132,12 @@ class Renderer {
   // stored once it is complete.
   template <Dither kDither>
   void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels);
+  // Dithers the whole current row from column `first` (0 or W - 1), a
+  // column further by `step` each, the pixel of column c at pixels[c].
+  template <Dither kDither>
+  void ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels);
+  template <Dither kDither>
+  void ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels);
   template <Dither kDither>
   void renderRowAs(int16_t y, const uint8_t* pixels);
   // Draws the row's `count` screen pixels from `firstX` on, a column
@@ -174,6 +180,20 @@ class Renderer {
     bool lone;
   };
   std::array<Shown, kPaletteEntries> shown_{};
+  // Per entry, as the steady rows see it: its shown colour, and the 8-bit
+  // targets that surely match it, from lowBiased, spanBiased more, each
+  // offset by half the 16-bit range; made when a steady row first meets it.
+  struct Steady {
+    Terms shown;
+    Terms lowBiased;
+    Terms spanBiased;
+    bool known;
+  };
+  const Steady& steadyEntry(uint8_t k);
+  std::array<Steady, kPaletteEntries> steady_{};
+  bool steadyRows_ = false;
+  uint8_t steadyIndex_ = 0;  // the entry of the last pixel of the row before
+  int steadyMisses_ = 0;
   // The indices a row draws on the screen, in the order it draws them,
   // and where they go: `count` pixels from column firstX of screenY, a
   // column further by `step` each.

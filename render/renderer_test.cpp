@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -493,6 +494,17 @@ Rgb photoPixel(int x, int y) {
           static_cast<uint8_t>(((x + y) * 128 / 1120 + 64 + noise) % 256)};
 }
 
+// A poster: rings of flat colours, some on the grid palette's entries,
+// some between them, white and black, over a lower third of photograph,
+// so that rows of long runs of one entry and rows of many entries meet.
+Rgb posterPixel(int x, int y) {
+  static constexpr Rgb kColors[] = {{0, 0, 0},   {255, 255, 255}, {85, 170, 255}, {128, 64, 200},
+                                    {255, 0, 0}, {40, 40, 40},    {170, 85, 0},   {100, 220, 30}};
+  if (y >= 2 * 140) return photoPixel(x, y);
+  const int ring = static_cast<int>(std::hypot(x - 100, y - 90) / 17);
+  return kColors[(ring + x / 70) % 8];
+}
+
 TEST(RendererTest, FullSizeRowIsThePictureAsALargeScreenShowsIt) {
   struct Case {
     int16_t width;
@@ -559,44 +571,56 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
       {"larger both ways, four planes", 370, 490, vga, 360, 480},
   };
   for (const Case& c : cases) {
-    std::vector<std::vector<uint8_t>> picture;
-    for (int16_t y = 0; y < c.height; ++y) picture.push_back(fileRow(c.width, y, photoPixel));
-    for (int16_t mode : {0, 1, 2, 3, 7}) {
-      for (bool fullSize : {false, true}) {
-        // Only a reduced picture has pixels that the screen does not show.
-        if (fullSize && c.width <= c.screenWidth && c.height <= c.screenHeight) continue;
-        SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + (fullSize ? ", full size" : ""));
-        // The mode of a picture no larger than the screen.
-        const auto modeWidth = std::min(c.width, c.screenWidth);
-        const auto modeHeight = std::min(c.height, c.screenHeight);
-        auto setUp = [&](RenderRig& rig) {
-          ASSERT_EQ(rig.display.geometry().screenWidth, c.screenWidth);
-          ASSERT_EQ(rig.display.geometry().screenHeight, c.screenHeight);
-          gridPalette(rig, mode);
-          for (int k = 0; k < 64; ++k) rig.tables.OrphanFlags[k] = k % 3 == 0 ? 1 : 0;
-        };
-        RenderRig byPixel(modeWidth, modeHeight, c.card);
-        RenderRig byRow(modeWidth, modeHeight, c.card);
-        setUp(byPixel);
-        setUp(byRow);
-        Renderer pixels(byPixel.tables, byPixel.display, c.width, c.height, fullSize);
-        Renderer rows(byRow.tables, byRow.display, c.width, c.height, fullSize);
-        pixels.renderPixel(0, 0, 0, 0, 0);
-        rows.renderPixel(0, 0, 0, 0, 0);
-        for (int16_t y = 0; y < c.height; ++y) {
-          const uint8_t* row = picture[y].data();
-          for (int i = 0; i < c.width; ++i) {
-            const auto x = static_cast<int16_t>(y % 2 == 0 ? i : c.width - 1 - i);
-            pixels.renderPixel(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    struct Picture {
+      const char* name;
+      PictureFn pixel;
+    };
+    for (const Picture& kind : {Picture{"photograph", photoPixel}, Picture{"poster", posterPixel}}) {
+      std::vector<std::vector<uint8_t>> picture;
+      for (int16_t y = 0; y < c.height; ++y) picture.push_back(fileRow(c.width, y, kind.pixel));
+      for (int16_t mode : {0, 1, 2, 3, 7}) {
+        for (bool fullSize : {false, true}) {
+          // Only a reduced picture has pixels that the screen does not show.
+          if (fullSize && c.width <= c.screenWidth && c.height <= c.screenHeight) continue;
+          SCOPED_TRACE(std::string(c.name) + ", " + kind.name + ", mode " + std::to_string(mode) +
+                       (fullSize ? ", full size" : ""));
+          // The mode of a picture no larger than the screen.
+          const auto modeWidth = std::min(c.width, c.screenWidth);
+          const auto modeHeight = std::min(c.height, c.screenHeight);
+          auto setUp = [&](RenderRig& rig) {
+            ASSERT_EQ(rig.display.geometry().screenWidth, c.screenWidth);
+            ASSERT_EQ(rig.display.geometry().screenHeight, c.screenHeight);
+            gridPalette(rig, mode);
+            // Entries close to the poster's black, white and blue, whose
+            // neighbours bound their sure boxes.
+            rig.setEntry(1, 3, 1, 0);
+            rig.setEntry(62, 61, 63, 59);
+            rig.setEntry(40, 23, 40, 63);
+            for (int k = 0; k < 64; ++k) rig.tables.OrphanFlags[k] = k % 3 == 0 ? 1 : 0;
+          };
+          RenderRig byPixel(modeWidth, modeHeight, c.card);
+          RenderRig byRow(modeWidth, modeHeight, c.card);
+          setUp(byPixel);
+          setUp(byRow);
+          Renderer pixels(byPixel.tables, byPixel.display, c.width, c.height, fullSize);
+          Renderer rows(byRow.tables, byRow.display, c.width, c.height, fullSize);
+          pixels.renderPixel(0, 0, 0, 0, 0);
+          rows.renderPixel(0, 0, 0, 0, 0);
+          for (int16_t y = 0; y < c.height; ++y) {
+            const uint8_t* row = picture[y].data();
+            for (int i = 0; i < c.width; ++i) {
+              const auto x = static_cast<int16_t>(y % 2 == 0 ? i : c.width - 1 - i);
+              pixels.renderPixel(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            }
+            rows.renderRow(y, row);
+            ASSERT_EQ(indexRow(rows, c.width), indexRow(pixels, c.width)) << "row " << y;
           }
-          rows.renderRow(y, row);
-          ASSERT_EQ(indexRow(rows, c.width), indexRow(pixels, c.width)) << "row " << y;
+          // What a row leaves for the next shows in that row's indices; the
+          // last row's, here.
+          EXPECT_EQ(diffusionState(rows, c.width), diffusionState(pixels, c.width));
+          EXPECT_EQ(byRow.machine->screenshot().rgb, byPixel.machine->screenshot().rgb);
+          EXPECT_EQ(byRow.display.currentBank(), byPixel.display.currentBank());
         }
-        // What a row leaves for the next shows in that row's indices; the
-        // last row's, here.
-        EXPECT_EQ(diffusionState(rows, c.width), diffusionState(pixels, c.width));
-        EXPECT_EQ(byRow.machine->screenshot().rgb, byPixel.machine->screenshot().rgb);
-        EXPECT_EQ(byRow.display.currentBank(), byPixel.display.currentBank());
       }
     }
   }
