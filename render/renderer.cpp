@@ -80,18 +80,17 @@ void Renderer::startRow() {
   }
 }
 
+// The row that collected the next row's terms becomes the current one, and
+// the current row's room collects the terms of the row after.
 void Renderer::shiftErrorRows(int16_t y) {
   const int16_t mode = tables_.DitherMode;
-  // Held apart, so that the stores cannot be taken to change it.
-  const int width = W;
+  nextAt_ = W - nextAt_;
   // The terms as one run of numbers, so that the loops work on many at once.
-  int16_t* const next = ErrorRows[0].data();
-  int16_t* const current = ErrorRows[width].data();
-  const int count = width * static_cast<int>(std::tuple_size_v<Terms>);
-  if (carriesWholeTerms(mode)) {
-    std::memcpy(current, next, count * sizeof(int16_t));
-  } else {
-    for (int i = 0; i < count; ++i) current[i] = carriedIntoRow(next[i], mode);
+  int16_t* const next = ErrorRows[nextAt_].data();
+  int16_t* const current = ErrorRows[W - nextAt_].data();
+  const int count = W * static_cast<int>(std::tuple_size_v<Terms>);
+  if (!carriesWholeTerms(mode)) {
+    for (int i = 0; i < count; ++i) current[i] = carriedIntoRow(current[i], mode);
   }
   std::memset(next, 0, count * sizeof(int16_t));
   lastShiftRow = y;
@@ -122,7 +121,11 @@ bool Renderer::passesColumnTest(int16_t x, int16_t& screenX) {
 }
 
 Renderer::RowState Renderer::rowState() {
-  return {W, ErrorRows.data(), ErrorRows.data() + W, {errorCarry[0], errorCarry[1], errorCarry[2]}, indexRow_.data()};
+  return {W,
+          ErrorRows.data() + nextAt_,
+          ErrorRows.data() + (W - nextAt_),
+          {errorCarry[0], errorCarry[1], errorCarry[2]},
+          indexRow_.data()};
 }
 
 void Renderer::keepCarries(const RowState& state) {

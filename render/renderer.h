@@ -87,7 +87,9 @@ class Renderer {
   // i < W is the term collected for column i of the next row, entry W + i
   // that of column i of the current row; the carry is the error handed on
   // to the next pixel of the row.
-  int16_t errorTerm(int channel, int16_t entry) const { return ErrorRows[entry][channel]; }
+  int16_t errorTerm(int channel, int16_t entry) const {
+    return ErrorRows[entry < W ? nextAt_ + entry : W - nextAt_ + (entry - W)][channel];
+  }
   int16_t carry(int channel) const { return errorCarry[channel]; }
 
  private:
@@ -114,8 +116,8 @@ class Renderer {
   using Terms = std::array<int16_t, 4>;
   struct RowState {
     int width;
-    Terms* next;           // ErrorRows entries 0..W-1
-    const Terms* current;  // entries W..2W-1
+    Terms* next;           // the next row's terms
+    const Terms* current;  // the current row's
     std::array<int, kChannels> carries;
     uint8_t* indexRow;
   };
@@ -161,9 +163,11 @@ class Renderer {
   std::array<int16_t, kMaxRenderColumns> lastOnScreenColumn_{};
   int16_t screenColumns_ = 0;
 
-  // Entries 0..W-1 collect the next row's terms, W..2W-1 hold the current
-  // row's (W + x for column x).
+  // Two rows of terms, at 0 and at W: the one at nextAt_ collects the next
+  // row's terms, the other holds the current row's. They change places at
+  // each new row.
   std::array<Terms, 2 * kMaxRenderColumns> ErrorRows{};
+  int nextAt_ = 0;
   std::array<int16_t, kChannels> errorCarry{};
   int16_t lastShiftRow = -1;
   Block indexRow_;
