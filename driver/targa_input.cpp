@@ -83,11 +83,36 @@ void TargaInput::allocateRowBuffer() {
 
 void TargaInput::fetchSourceRow(int16_t r) {
   if (r == lastSourceRow_) return;
-  const int32_t fileRow = (imageDescriptor_ & kTopRowFirst) ? r : sourceHeight_ - 1 - r;
+  const bool topRowFirst = (imageDescriptor_ & kTopRowFirst) != 0;
+  const int32_t fileRow = topRowFirst ? r : sourceHeight_ - 1 - r;
   indexRleRows();
-  readStoredRow(fileRow, rowBuffer_.data(), scratch_);
+  // Row after row: the rows to come are read with this one, a large read's
+  // worth, in the order the picture goes through the file.
+  const bool nextInTurn = lastSourceRow_ >= 0 && r == lastSourceRow_ + 1;
+  if (nextInTurn && readsAhead()) {
+    if (fileRow < aheadFirst_ || fileRow >= aheadFirst_ + aheadCount_) readAhead(fileRow, topRowFirst ? 1 : -1);
+    const size_t rowBytes = rowBuffer_.size();
+    std::copy_n(ahead_.data() + (fileRow - aheadFirst_) * rowBytes, rowBytes, rowBuffer_.data());
+  } else {
+    readStoredRow(fileRow, rowBuffer_.data(), scratch_);
+  }
   lastSourceRow_ = r;
   ++rowsRead_;
+}
+
+bool TargaInput::readsAhead() {
+  if (!readsAhead_) readsAhead_ = !readsAsDeclared() && rowBuffer_.size() > 0 && prepareRowsAnyOrder();
+  return *readsAhead_;
+}
+
+void TargaInput::readAhead(int32_t fileRow, int direction) {
+  const int32_t rowBytes = rowBuffer_.size();
+  const int32_t rows = std::max<int32_t>(1, kReadAheadBytes / rowBytes);
+  if (!ahead_) ahead_ = checkedAlloc(rows * rowBytes);
+  const int32_t first = direction > 0 ? fileRow : std::max(0, fileRow - rows + 1);
+  aheadFirst_ = first;
+  aheadCount_ = std::min(rows, int32_t{sourceHeight_} - first);
+  readRowsAt(first, aheadCount_, {ahead_.data(), static_cast<size_t>(aheadCount_) * rowBytes}, scratch_);
 }
 
 void TargaInput::readNextRow(uint8_t* row) {

@@ -77,6 +77,12 @@ class TargaInput : public RowSource {
   // with its own `scratch`. REQUIRES: indexRleRows for an RLE file.
   void readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
   void readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
+  // Whether fetchSourceRow reads rows ahead: a plain file whose every row
+  // is whole in it, so that no row keeps bytes of the one before.
+  bool readsAhead();
+  // Reads the rows from fileRow on, going `direction` (1 or -1) through the
+  // file, into the rows read ahead.
+  void readAhead(int32_t fileRow, int direction);
 
   Services& services_;
   int inputHandle_;
@@ -96,6 +102,13 @@ class TargaInput : public RowSource {
   std::optional<PixelDecoder> decoder_;
   std::optional<RleRowIndex> rleIndex_;  // built at the first row read
   Scratch scratch_;                      // the reads of this thread
+
+  // Stored rows aheadFirst_ on, aheadCount_ of them, read ahead.
+  static constexpr int32_t kReadAheadBytes = 64 * 1024;
+  std::optional<bool> readsAhead_;
+  Block ahead_;
+  int32_t aheadFirst_ = 0;
+  int32_t aheadCount_ = 0;
 };
 
 }  // namespace verix

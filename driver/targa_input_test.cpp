@@ -193,6 +193,41 @@ TEST_F(TargaInputTest, FetchesPictureRowsInEitherFileOrder) {
   }
 }
 
+// Rows fetched one after another are read ahead in large reads; they are
+// the rows that reading each alone gives, in either file order, across the
+// ends of the reads, after a jump, and in a file cut short.
+TEST_F(TargaInputTest, RowsFetchedInTurnAreTheRowsReadOneByOne) {
+  constexpr int kWidth = 700, kHeight = 70;  // 31 rows to a read
+  auto pixel = [](int x, int y) { return Rgb{uint8_t(x + 3 * y), uint8_t(y), uint8_t(x / 3)}; };
+  struct Case {
+    const char* name;
+    uint16_t descriptor;
+    size_t cut;  // bytes cut off the end
+  };
+  for (const Case& c : {Case{"top row first", 0x2018, 0}, Case{"bottom row first", 0x0018, 0},
+                        Case{"cut short", 0x2018, 2 * kWidth * 3 + 5}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = testing::targaFile(kWidth, kHeight, pixel, c.descriptor);
+    file.resize(file.size() - c.cut);
+    std::vector<int16_t> order;
+    for (int16_t r = 0; r < kHeight; ++r) order.push_back(r);
+    for (int16_t r : {5, 6, 7, 40, 41}) order.push_back(r);
+    // Each row alone: no row just before it is held.
+    start(file);
+    std::vector<std::vector<Rgb>> alone;
+    for (int16_t r : order) {
+      input_->forgetSourceRow();
+      alone.push_back(pictureRow(r));
+    }
+    start(file);
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(pictureRow(order[i]), alone[i]) << "row " << order[i];
+    EXPECT_EQ(input_->rowsRead(), static_cast<int32_t>(order.size()));
+    if (c.cut == 0) {
+      EXPECT_EQ(alone[kHeight - 1][kWidth - 1], pixel(kWidth - 1, kHeight - 1));
+    }
+  }
+}
+
 TEST_F(TargaInputTest, AShortFileLeavesTheRestOfTheRowAsItWas) {
   std::vector<uint8_t> file = testing::targaFile(2, 2, [](int x, int y) { return Rgb{0, 0, uint8_t(1 + x + 2 * y)}; });
   file.resize(file.size() - 4);  // the last row keeps only its first 2 bytes
