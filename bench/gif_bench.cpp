@@ -177,7 +177,8 @@ void writeOnItsOwnThread(benchmark::State& state) {
   for (auto _ : state) {
     written = 0;
     auto count = [&written](std::span<const uint8_t> bytes) { written += bytes.size(); };
-    ThreadedGifWriter writer(picture.width, picture.height, 0, 8, ramp);
+    StandbyThread thread;
+    ThreadedGifWriter writer(thread, picture.width, picture.height, 0, 8, ramp);
     for (int16_t y = 0; y < picture.height; ++y) {
       writer.awaitRequest(y, count);
       writer.handRow(picture.row(y));

@@ -16,6 +16,7 @@
 #include "render/renderer.h"
 #include "support/checked_alloc.h"
 #include "support/files.h"
+#include "support/standby_thread.h"
 
 namespace verix {
 
@@ -91,6 +92,14 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
 
   TargaInput input(services_, inputHandle_.get(), line.inputName);
   input.readTargaHeader();
+  // A picture large enough to pay has its GIF file compressed on a thread
+  // of its own. Where a processor is to spare beside the census threads,
+  // the thread starts now, so that it is ready when the first row is.
+  const TargetSize size = targetSizeOf(input.sourceWidth(), input.sourceHeight(), line.targetWidth);
+  const bool threadedGif = line.outputName && passThreads(size.width, size.height, threads_) > 1;
+  std::optional<StandbyThread> writerThread;
+  if (threadedGif && hardwareThreads() > passThreads(input.sourceWidth(), input.sourceHeight(), threads_))
+    writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
@@ -110,7 +119,8 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  drawPicture(line.outputName, scaling, renderer);
+  if (threadedGif && !writerThread) writerThread.emplace();
+  drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
 
   // The closing beep; the picture stays until a key is pressed.
   services_.beep();
@@ -154,7 +164,8 @@ void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
   quantizer.buildAdaptivePalette();
 }
 
-void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer) {
+void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
+                      StandbyThread* writerThread) {
   RendererFeed feed(renderer);
   if (!outputName) {
     scaling.displayImage(feed);
@@ -162,11 +173,11 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
   }
   GifFileSink sink(outputHandle_.get(), *outputName);
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
-  if (passThreads(width, height, threads_) > 1) {
+  if (writerThread) {
     // The writer compresses row y - 1 on its thread while row y is
     // dithered here; the bytes of the rows above still reach the file
     // before row y is drawn and the keyboard polled.
-    ThreadedGifWriter writer(width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
+    ThreadedGifWriter writer(*writerThread, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
     auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
     for (int16_t y = 0; y < height; ++y) {
       renderer.ditherRow(y, scaling.outputRowPixels(y));

@@ -12,6 +12,7 @@
 #include "support/row_bands.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
+#include "support/standby_thread.h"
 #include "support/termination.h"
 
 namespace verix {
@@ -49,7 +50,9 @@ class Run {
   void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
   // Every output row through the renderer onto the screen and, with an
   // output name, into the GIF file, which is closed once complete.
-  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer);
+  // With `writerThread`, the GIF file is compressed there.
+  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
+                   StandbyThread* writerThread);
   // The lines printed back in text mode.
   void printSummary(const std::optional<std::string>& outputName);
   // Ends the run the way `ending` says: text mode back, the fatal banner.

@@ -6,23 +6,19 @@
 
 namespace verix {
 
+TargetSize targetSizeOf(int32_t sourceWidth, int32_t sourceHeight, int16_t requestedWidth) {
+  if (requestedWidth == 0) return {sourceWidth, sourceHeight};
+  const int32_t height = requestedWidth * sourceHeight / sourceWidth;
+  // A wide picture scaled very small still keeps one row.
+  return {requestedWidth, height == 0 ? 1 : height};
+}
+
 void Scaling::computeTargetSize(int16_t requestedWidth) {
-  const int32_t sourceWidth = input_.sourceWidth();
-  const int32_t sourceHeight = input_.sourceHeight();
-  int32_t width = requestedWidth;
-  int32_t height = 0;
-  if (width != 0) {
-    height = width * sourceHeight / sourceWidth;
-    // A wide picture scaled very small still keeps one row.
-    if (height == 0) height = 1;
-  } else {
-    width = sourceWidth;
-    height = sourceHeight;
-  }
-  if (height > kMaxTargetSize) fatalError("Too tall!");
-  if (width > kMaxTargetSize) fatalError("Too wide! Use -x1500 or less.");
-  targetWidth_ = static_cast<int16_t>(width);
-  targetHeight_ = static_cast<int16_t>(height);
+  const TargetSize size = targetSizeOf(input_.sourceWidth(), input_.sourceHeight(), requestedWidth);
+  if (size.height > kMaxTargetSize) fatalError("Too tall!");
+  if (size.width > kMaxTargetSize) fatalError("Too wide! Use -x1500 or less.");
+  targetWidth_ = static_cast<int16_t>(size.width);
+  targetHeight_ = static_cast<int16_t>(size.height);
 }
 
 void Scaling::buildScalingTables() {

@@ -23,6 +23,14 @@ class RowRenderer {
   virtual void renderRow(int16_t y, const uint8_t* pixels) = 0;
 };
 
+// The output size for a source of `sourceWidth` x `sourceHeight` and the
+// -x value `requestedWidth` (0 for none), before any side is tested.
+struct TargetSize {
+  int32_t width;
+  int32_t height;
+};
+TargetSize targetSizeOf(int32_t sourceWidth, int32_t sourceHeight, int16_t requestedWidth);
+
 class Scaling {
  public:
   Scaling(Services& services, TargaInput& input) : services_(services), input_(input) {}

@@ -11,25 +11,22 @@ namespace {
 struct Abandoned {};
 }  // namespace
 
-ThreadedGifWriter::ThreadedGifWriter(int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
-                                     const ColorTable& colorTable)
-    : width_(width), height_(height), colorTable_(colorTable), row_(static_cast<size_t>(std::max<int16_t>(width, 0))) {
-#if VERIX_HAS_THREADS
-  thread_ = std::thread([this, background, bitsPerPixel] { write(background, bitsPerPixel); });
-#else
-  assert(false && "a writer of its own needs a thread");
-  (void)background;
-  (void)bitsPerPixel;
-#endif
+ThreadedGifWriter::ThreadedGifWriter(StandbyThread& thread, int16_t width, int16_t height, uint8_t background,
+                                     int16_t bitsPerPixel, const ColorTable& colorTable)
+    : width_(width),
+      height_(height),
+      colorTable_(colorTable),
+      row_(static_cast<size_t>(std::max<int16_t>(width, 0))),
+      thread_(thread) {
+  assert(VERIX_HAS_THREADS && "a writer of its own needs a thread");
+  thread_.run([this, background, bitsPerPixel] { write(background, bitsPerPixel); });
 }
 
 ThreadedGifWriter::~ThreadedGifWriter() {
   abandoned_ = true;
   handed_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
   handed_.notify_all();
-#if VERIX_HAS_THREADS
-  if (thread_.joinable()) thread_.join();
-#endif
+  thread_.join();
 }
 
 void ThreadedGifWriter::write(int16_t background, int16_t bitsPerPixel) {

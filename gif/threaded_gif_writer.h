@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "gif/gif_stream.h"
-#include "support/row_bands.h"
+#include "support/standby_thread.h"
 
 namespace verix {
 
 class ThreadedGifWriter {
  public:
-  // Starts gifWrite with these arguments (`colorTable` must outlive the
-  // writer); its rows come from handRow.
-  ThreadedGifWriter(int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
+  // Starts gifWrite on `thread` with these arguments (`thread` and
+  // `colorTable` must outlive the writer); its rows come from handRow.
+  ThreadedGifWriter(StandbyThread& thread, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
                     const ColorTable& colorTable);
   // Abandons an unfinished file: nothing more comes out of it.
   ~ThreadedGifWriter();
@@ -59,9 +59,7 @@ class ThreadedGifWriter {
   std::vector<size_t> pieceEnds_;
   std::vector<uint8_t> row_;
   std::exception_ptr failure_;
-#if VERIX_HAS_THREADS
-  std::thread thread_;
-#endif
+  StandbyThread& thread_;
 };
 
 }  // namespace verix

@@ -41,7 +41,8 @@ TEST(ThreadedGifWriterTest, HandsOverEveryRowsBytesBeforeTheRowGoesIn) {
 
     std::vector<uint8_t> threaded;
     auto sink = [&](std::span<const uint8_t> bytes) { threaded.insert(threaded.end(), bytes.begin(), bytes.end()); };
-    ThreadedGifWriter writer(width, kHeight, 0, 8, table);
+    StandbyThread thread;
+    ThreadedGifWriter writer(thread, width, kHeight, 0, 8, table);
     for (int16_t y = 0; y < kHeight; ++y) {
       writer.awaitRequest(y, sink);
       ASSERT_EQ(threaded.size(), writtenAtRequest[y]) << "row " << y;
@@ -58,7 +59,8 @@ TEST(ThreadedGifWriterTest, AnAbandonedFileEndsItsThreadAndHandsNothingMore) {
   std::vector<uint8_t> threaded;
   auto sink = [&](std::span<const uint8_t> bytes) { threaded.insert(threaded.end(), bytes.begin(), bytes.end()); };
   {
-    ThreadedGifWriter writer(200, 1000, 0, 8, table);
+    StandbyThread thread;
+    ThreadedGifWriter writer(thread, 200, 1000, 0, 8, table);
     const std::vector<uint8_t> row = indexRow(0, 200);
     writer.awaitRequest(0, sink);
     writer.handRow(row.data());

@@ -6,13 +6,15 @@
 
 namespace verix {
 
-int defaultWorkerThreads() {
+int hardwareThreads() {
 #if VERIX_HAS_THREADS
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWorkerThreads);
+  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 #else
   return 1;
 #endif
 }
+
+int defaultWorkerThreads() { return std::min(hardwareThreads(), kMaxWorkerThreads); }
 
 int passThreads(int32_t width, int32_t rows, int threads) {
   const int64_t pixels = int64_t{width} * rows;
