@@ -4,6 +4,9 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace verix {
 
@@ -11,12 +14,33 @@ namespace {
 constexpr int16_t kMaxLevel = 63;
 
 // Distance and index in one number, so that the smallest is the nearest
-// entry and, among equals, the lowest index. Distances reach 3 x 63.
+// entry and, among equals, the lowest index. Distances reach 3 x 63. The
+// number is offset by half the 16-bit range and held signed: processors
+// without an unsigned 16-bit minimum have a signed one.
 constexpr int kIndexBits = 8;
-constexpr uint16_t key(int distance, int index) { return static_cast<uint16_t>(distance << kIndexBits | index); }
+constexpr int kKeyOffset = 1 << 15;
+constexpr int16_t key(int distance, int index) {
+  return static_cast<int16_t>((distance << kIndexBits | index) - kKeyOffset);
+}
+constexpr uint8_t indexOfKey(int16_t key) { return static_cast<uint8_t>(key + kKeyOffset); }
 static_assert((3 * kMaxLevel << kIndexBits | (kPaletteEntries - 1)) <= UINT16_MAX);
 
 int16_t distance1(int16_t a, int16_t b) { return static_cast<int16_t>(a > b ? a - b : b - a); }
+
+// Of `kGroup` entries' distances, a bit for each within `bound`.
+constexpr int kGroup = 16;
+uint32_t candidateMask(const int16_t* distances, int16_t bound) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi16(bound);
+  const __m128i low = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distances)), limit);
+  const __m128i high = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + 8)), limit);
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF;
+#else
+  uint32_t mask = 0;
+  for (int i = 0; i < kGroup; ++i) mask |= uint32_t{distances[i] <= bound} << i;
+  return mask;
+#endif
+}
 }  // namespace
 
 PaletteMatch::PaletteMatch(const ColorTable& palette, int16_t paletteSize)
@@ -62,16 +86,28 @@ void PaletteMatch::searchCube(int cube) {
 
   // The targets of the cube, red slowest.
   std::array<int16_t, kCubeTargets> targetRed, targetGreen, targetBlue;
-  std::array<uint16_t, kCubeTargets> best;
+  std::array<int16_t, kCubeTargets> best;
   for (int i = 0; i < kCubeTargets; ++i) {
     targetRed[i] = static_cast<int16_t>(red0 + (i >> (2 * kCubeShift)));
     targetGreen[i] = static_cast<int16_t>(green0 + (i >> kCubeShift & kCubeMask));
     targetBlue[i] = static_cast<int16_t>(blue0 + (i & kCubeMask));
-    best[i] = UINT16_MAX;
+    best[i] = INT16_MAX;
   }
-  // The candidates in index order, each against all targets at once.
-  for (int k = 0; k < size_; ++k) {
-    if (nearestToCube[k] > bound) continue;
+  // The candidates in index order, listed without a branch per entry,
+  // which would go either way unforeseeably; each against all targets at
+  // once.
+  std::array<uint8_t, kPaletteEntries> candidates;
+  int count = 0;
+  for (int k = size_; k < kPaletteEntries; ++k) nearestToCube[k] = INT16_MAX;
+  for (int group = 0; group < size_; group += kGroup) {
+    uint32_t mask = candidateMask(&nearestToCube[group], bound);
+    while (mask != 0) {
+      candidates[count++] = static_cast<uint8_t>(group + __builtin_ctz(mask));
+      mask &= mask - 1;
+    }
+  }
+  for (int c = 0; c < count; ++c) {
+    const int k = candidates[c];
     const int16_t r = palette_.red[k], g = palette_.green[k], b = palette_.blue[k];
     for (int i = 0; i < kCubeTargets; ++i) {
       const auto d =
@@ -79,7 +115,7 @@ void PaletteMatch::searchCube(int cube) {
       best[i] = std::min(best[i], key(d, k));
     }
   }
-  for (int i = 0; i < kCubeTargets; ++i) memo[i] = static_cast<uint8_t>(best[i]);
+  for (int i = 0; i < kCubeTargets; ++i) memo[i] = indexOfKey(best[i]);
 }
 
 // Grows the box a shell at a time, while every target of the next shell
