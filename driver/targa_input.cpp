@@ -101,7 +101,7 @@ void TargaInput::fetchSourceRow(int16_t r) {
 }
 
 bool TargaInput::readsAhead() {
-  if (!readsAhead_) readsAhead_ = !readsAsDeclared() && rowBuffer_.size() > 0 && prepareRowsAnyOrder();
+  if (!readsAhead_) readsAhead_ = rowBuffer_.size() > 0 && prepareRowsAnyOrder();
   return *readsAhead_;
 }
 
@@ -146,9 +146,44 @@ void TargaInput::readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) 
 }
 
 void TargaInput::readRowsAt(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const {
-  if (readsAsDeclared()) return RowSource::readRowsAt(k, count, rows, scratch);
+  if (readsAsDeclared()) return readDeclaredRows(k, count, rows, scratch);
   const int64_t rowBytes = int64_t{sourceWidth_} * kBytesPerPixel;
   (void)readBytesAt(inputHandle_, rows.data(), static_cast<int32_t>(rows.size()), kPixelOffset + k * rowBytes);
+}
+
+// The rows' stored bytes lie one after the other in the file: one read
+// for them all, then each row decoded from its part.
+void TargaInput::readDeclaredRows(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const {
+  const int32_t width = sourceWidth_;
+  const int pixelBytes = decoder_->storedBytes();
+  const size_t rowBytes = rows.size() / static_cast<size_t>(count);
+  const int32_t last = k + count - 1;
+  if (header_.rle()) {
+    const int32_t first = rleIndex_->start(k).offset;
+    const int32_t end = rleIndex_->start(last).offset + rleIndex_->spanBytes(last);
+    scratch.packets.resize(static_cast<size_t>(end - first));
+    const int32_t got = std::max(0, readBytesAt(inputHandle_, scratch.packets.data(), end - first, first));
+    scratch.stored.resize(static_cast<size_t>(width) * pixelBytes);
+    for (int32_t i = 0; i < count; ++i) {
+      const RleRowStart& start = rleIndex_->start(k + i);
+      const int32_t from = std::min(start.offset - first, got);
+      const int32_t span = std::min(rleIndex_->spanBytes(k + i), got - from);
+      const int32_t pixels = expandRleRow(start, {scratch.packets.data() + from, static_cast<size_t>(span)}, width,
+                                          pixelBytes, scratch.stored.data());
+      decoder_->decode(scratch.stored.data(), pixels, rows.data() + i * rowBytes, width, header_.rightToLeft());
+    }
+    return;
+  }
+  const int32_t storedRowBytes = width * pixelBytes;
+  scratch.stored.resize(static_cast<size_t>(count) * storedRowBytes);
+  const int64_t offset = header_.pixelDataOffset() + int64_t{k} * storedRowBytes;
+  const int32_t got = std::max(
+      0, readBytesAt(inputHandle_, scratch.stored.data(), count * storedRowBytes, static_cast<int32_t>(offset)));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t pixels = std::clamp(got - i * storedRowBytes, 0, storedRowBytes) / pixelBytes;
+    decoder_->decode(scratch.stored.data() + static_cast<size_t>(i) * storedRowBytes, pixels,
+                     rows.data() + i * rowBytes, width, header_.rightToLeft());
+  }
 }
 
 void TargaInput::readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const {

@@ -53,7 +53,7 @@ class TargaInput : public RowSource {
   void rewindRows() override { nextStoredRow_ = 0; }
   bool prepareRowsAnyOrder() override;
   void readRowAt(int32_t k, uint8_t* row, Scratch& scratch) const override { readStoredRow(k, row, scratch); }
-  // A plain file's rows in one read.
+  // The rows in one read.
   void readRowsAt(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const override;
 
   int inputHandle() const { return inputHandle_; }
@@ -77,8 +77,9 @@ class TargaInput : public RowSource {
   // with its own `scratch`. REQUIRES: indexRleRows for an RLE file.
   void readStoredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
   void readDeclaredRow(int32_t fileRow, uint8_t* row, Scratch& scratch) const;
-  // Whether fetchSourceRow reads rows ahead: a plain file whose every row
-  // is whole in it, so that no row keeps bytes of the one before.
+  void readDeclaredRows(int32_t k, int32_t count, std::span<uint8_t> rows, Scratch& scratch) const;
+  // Whether fetchSourceRow reads rows ahead: every row is whole in the
+  // file, so that no row keeps bytes of the one before.
   bool readsAhead();
   // Reads the rows from fileRow on, going `direction` (1 or -1) through the
   // file, into the rows read ahead.

@@ -376,6 +376,17 @@ TEST_F(TargaInputTest, EveryDeclaredKindInEveryCornerReadsAsItsPicture) {
       ASSERT_EQ(input.kind(), TargaKind::Declared);
       EXPECT_EQ(output(), " * Image size is 4x3.\n");
       for (int16_t r : {2, 0, 1}) EXPECT_EQ(pictureRow(r), expectedRow(kind, r)) << "picture row " << r;
+      // In turn, read ahead, and all stored rows in one read.
+      input.forgetSourceRow();
+      for (int16_t r : {0, 1, 2}) EXPECT_EQ(pictureRow(r), expectedRow(kind, r)) << "picture row in turn " << r;
+      ASSERT_TRUE(input.prepareRowsAnyOrder());
+      RowSource::Scratch scratch;
+      std::vector<uint8_t> rows(kPictureHeight * kPictureWidth * 3, 0xEE);
+      input.readRowsAt(0, kPictureHeight, rows, scratch);
+      for (int k = 0; k < kPictureHeight; ++k) {
+        const int y = (descriptor & kTopRowFirstBit) ? k : kPictureHeight - 1 - k;
+        EXPECT_EQ(rgbRow(rows.data() + k * kPictureWidth * 3), expectedRow(kind, y)) << "stored row " << k;
+      }
       // The census's rows: stored order, each left to right.
       for (int pass = 0; pass < 2; ++pass) {
         input.rewindRows();
