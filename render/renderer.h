@@ -184,9 +184,10 @@ class Renderer {
     bool lone;
   };
   std::array<Shown, kPaletteEntries> shown_{};
-  // Per entry, as the steady rows see it: its shown colour, and the 8-bit
-  // targets that surely match it, from lowBiased, spanBiased more, each
-  // offset by half the 16-bit range; made when a steady row first meets it.
+  // Per entry, as the steady rows see it, made when one first meets it:
+  // its shown colour, and the box of 8-bit targets that surely match it,
+  // its low end and its width less one per channel, each offset by half
+  // the 16-bit range.
   struct Steady {
     Terms shown;
     Terms lowBiased;
