@@ -6,12 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace pc {
+
+// `bytes` of zeros, untouched; null when the host has no room. A block of
+// a megabyte or more lies, beyond its first 256 KB, in large pages where
+// the host has them: a picture drawn over most of the display memory then
+// costs the host one page fault instead of hundreds, and a small mode,
+// which writes only the start, no more than before.
+void* allocateZeroed(std::size_t bytes);
+// Gives back a block of allocateZeroed(bytes).
+void freeZeroed(void* block, std::size_t bytes);
 
 template <typename T>
 struct ZeroedAllocator {
@@ -22,11 +30,11 @@ struct ZeroedAllocator {
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
 
   T* allocate(std::size_t count) {
-    void* block = std::calloc(count, sizeof(T));
+    void* block = allocateZeroed(count * sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
-  void deallocate(T* block, std::size_t) { std::free(block); }
+  void deallocate(T* block, std::size_t count) { freeZeroed(block, count * sizeof(T)); }
 
   // An element made without a value keeps the zero the block holds.
   template <typename U>
