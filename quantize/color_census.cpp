@@ -319,32 +319,53 @@ void ColorCensus::colorSensingPass() {
   services.print("\n * Pass 1, Color Sensing: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
+  const int32_t width = context_.sourceWidth;
+  // A small picture's colours are set in the map as they are met: the
+  // 256 KB of marks would cost more in fresh memory than the waits on the
+  // map's bytes that they save.
+  const bool marksInMap = int64_t{width} * context_.sourceHeight < kThreadedPixels;
+  auto markInMap = [map, width](const uint8_t* row) {
+    forEachKey(row, width, [map](int32_t key) { setColor(map, key); });
+  };
   std::vector<KeyMarks> marks;
   if (const int workers = passWorkers(); workers > 0) {
     prepareBands(workers);
-    for (int w = 0; w < workers; ++w) marks.emplace_back(room_->keyBytes(w));
+    if (!marksInMap) {
+      for (int w = 0; w < workers; ++w) marks.emplace_back(room_->keyBytes(w));
+    }
     passInBands([&](int w, const uint8_t* row) {
-      marks[w].markRow(row, context_.sourceWidth);
+      if (marksInMap) {
+        markInMap(row);
+      } else {
+        marks[w].markRow(row, width);
+      }
       return true;
     });
     constexpr int32_t kMapPart = 1024;
-    shareOut(kColorMapBytes / kMapPart, [&](int32_t part) {
-      addMarks(marks, map, part * kMapPart, (part + 1) * kMapPart);
-      return true;
-    });
+    if (!marksInMap) {
+      shareOut(kColorMapBytes / kMapPart, [&](int32_t part) {
+        addMarks(marks, map, part * kMapPart, (part + 1) * kMapPart);
+        return true;
+      });
+    }
   } else {
-    Block stream = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
-    KeyMarks& streamMarks = marks.emplace_back(stream.data());
+    Block stream;
+    if (!marksInMap) stream = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
+    if (stream) marks.emplace_back(stream.data());
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       // A short row keeps the rest of what the buffer held; pass 2 reads the
       // same way and so sees the same colours.
       context_.rows.readNextRow(row);
-      streamMarks.markRow(row, context_.sourceWidth);
+      if (marksInMap) {
+        markInMap(row);
+      } else {
+        marks[0].markRow(row, width);
+      }
       services.pollKeyAbort();
     }
-    addMarks(marks, map);
+    if (!marksInMap) addMarks(marks, map);
   }
   services.print("Done!\n");
   context_.rows.rewindRows();
