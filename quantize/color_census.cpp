@@ -62,6 +62,10 @@ int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
 
 // Pass 2 keeps the counts of fewer colours than this by record number.
 constexpr int32_t kRecordTableColors = 1 << 16;
+// The colours set in the map bytes before a byte, with fewer colours than
+// kRecordTableColors: 16 bits hold every such number.
+using Rank = uint16_t;
+static_assert(kRecordTableColors - 1 <= UINT16_MAX);
 
 // Whether pass 2 keeps its counts by record number, with `workers` of its
 // own over `pixels`. The table stays in the cache; one of every key is a
@@ -114,10 +118,10 @@ class PixelTally {
   // `ranks`: for each byte of `presence`, the number of colours set in the
   // bytes before it; null to keep the counts by colour key. `counts`: the
   // stream's zero counts, countSlots(ranks, colors) of them.
-  PixelTally(const uint8_t* presence, const int32_t* ranks, int32_t* counts)
+  PixelTally(const uint8_t* presence, const Rank* ranks, int32_t* counts)
       : presence_(presence), ranks_(ranks), counts_(counts) {}
 
-  static int32_t countSlots(const int32_t* ranks, int32_t colors) {
+  static int32_t countSlots(const Rank* ranks, int32_t colors) {
     // A colour without record counts at the next one's number, which may
     // be one past the last.
     return ranks != nullptr ? colors + 1 : kSixBitColors;
@@ -190,7 +194,7 @@ class PixelTally {
   }
 
   const uint8_t* presence_;
-  const int32_t* ranks_;
+  const Rank* ranks_;
   int32_t* counts_;
   bool runsPay_ = false;
   bool present_ = true;
@@ -239,8 +243,9 @@ class PassEnd {
 };
 
 // For each byte of `map`, the number of colours set in the bytes before it.
-void rankBytes(const uint8_t* map, int32_t* ranks) {
-  for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]]) ranks[byte] = before;
+void rankBytes(const uint8_t* map, Rank* ranks) {
+  for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]])
+    ranks[byte] = static_cast<Rank>(before);
 }
 }  // namespace
 
@@ -258,10 +263,10 @@ class CensusRoom {
   // Zero until pass 1 marks them; then room for counts by record number.
   uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
   uint8_t* band(int worker) { return keyBytes(worker) + kSixBitColors; }
-  int32_t* ranks() { return reinterpret_cast<int32_t*>(block_.data()); }
+  Rank* ranks() { return reinterpret_cast<Rank*>(block_.data()); }
 
  private:
-  static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(int32_t)};
+  static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(Rank)};
   static_assert(kRecordTableColors * int32_t{sizeof(int32_t)} <= kSixBitColors,
                 "the counts of every record and of a colour without one");
   static constexpr int32_t kLineBytes = 64;
@@ -411,8 +416,8 @@ void ColorCensus::imageEvaluationPass() {
   const int streams = std::max(workers, 1);
   if (workers > 0) prepareBands(workers);
   const bool byRecord = countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, streams);
-  std::vector<int32_t> ownRanks;
-  int32_t* ranks = nullptr;
+  std::vector<Rank> ownRanks;
+  Rank* ranks = nullptr;
   if (byRecord) {
     if (room_) {
       ranks = room_->ranks();
