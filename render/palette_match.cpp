@@ -8,6 +8,15 @@
 #include <emmintrin.h>
 #endif
 
+// The cube search works on many targets at once: where the processor has
+// wider vectors, a copy of it made for them is taken when the program
+// starts. Both give the same entries.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__EMSCRIPTEN__)
+#define VERIX_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VERIX_WIDER_VECTORS
+#endif
+
 namespace verix {
 
 namespace {
@@ -41,39 +50,25 @@ uint32_t candidateMask(const int16_t* distances, int16_t bound) {
   return mask;
 #endif
 }
-}  // namespace
 
-PaletteMatch::PaletteMatch(const ColorTable& palette, int16_t paletteSize)
-    : palette_(palette), size_(std::clamp<int>(paletteSize, 0, kPaletteEntries)) {
-  for (int k = 0; k < size_; ++k) {
-    assert(palette.red[k] >= 0 && palette.red[k] <= kMaxLevel && palette.green[k] >= 0 &&
-           palette.green[k] <= kMaxLevel && palette.blue[k] >= 0 && palette.blue[k] <= kMaxLevel &&
-           "6-bit palette entries");
-  }
-}
-
-// An entry that is nearest to some target of the cube lies no farther from
-// that target than the entry whose farthest corner is nearest, so it is no
-// farther from the cube than that corner. Entries beyond it cannot win,
-// nor tie, for any target of the cube.
-void PaletteMatch::searchCube(int cube) {
-  searched_[cube] = 1;
-  constexpr int kAxisMask = kLevels / kCubeSide - 1;
-  const auto red0 = static_cast<int16_t>((cube >> (2 * kCubeAxisBits)) << kCubeShift);
-  const auto green0 = static_cast<int16_t>((cube >> kCubeAxisBits & kAxisMask) << kCubeShift);
-  const auto blue0 = static_cast<int16_t>((cube & kAxisMask) << kCubeShift);
-  uint8_t* memo = &memo_[cube * kCubeTargets];
-  if (size_ == 0) {
-    std::fill_n(memo, kCubeTargets, uint8_t{0});
-    return;
-  }
+// Fills `memo` with the nearest entries of the cube's targets, whose corner
+// nearest 0 is red0, green0, blue0. An entry that is nearest to some target
+// of the cube lies no farther from that target than the entry whose
+// farthest corner is nearest, so it is no farther from the cube than that
+// corner. Entries beyond it cannot win, nor tie, for any target of the cube.
+VERIX_WIDER_VECTORS void searchTargets(const ColorTable& palette, int size, int16_t red0, int16_t green0, int16_t blue0,
+                                       uint8_t* memo) {
+  constexpr int kCubeShift = PaletteMatch::kCubeShift;
+  constexpr int kCubeSide = PaletteMatch::kCubeSide;
+  constexpr int kCubeMask = PaletteMatch::kCubeMask;
+  constexpr int kCubeTargets = PaletteMatch::kCubeTargets;
 
   // Per entry, how far the cube's nearest and farthest targets lie.
   const int16_t far = kCubeSide - 1;
   std::array<int16_t, kPaletteEntries> nearestToCube;
   int16_t bound = INT16_MAX;
-  for (int k = 0; k < size_; ++k) {
-    const int16_t r = palette_.red[k], g = palette_.green[k], b = palette_.blue[k];
+  for (int k = 0; k < size; ++k) {
+    const int16_t r = palette.red[k], g = palette.green[k], b = palette.blue[k];
     const auto nearR = std::max<int16_t>({0, static_cast<int16_t>(red0 - r), static_cast<int16_t>(r - red0 - far)});
     const auto nearG = std::max<int16_t>({0, static_cast<int16_t>(green0 - g), static_cast<int16_t>(g - green0 - far)});
     const auto nearB = std::max<int16_t>({0, static_cast<int16_t>(blue0 - b), static_cast<int16_t>(b - blue0 - far)});
@@ -98,8 +93,8 @@ void PaletteMatch::searchCube(int cube) {
   // once.
   std::array<uint8_t, kPaletteEntries> candidates;
   int count = 0;
-  for (int k = size_; k < kPaletteEntries; ++k) nearestToCube[k] = INT16_MAX;
-  for (int group = 0; group < size_; group += kGroup) {
+  for (int k = size; k < kPaletteEntries; ++k) nearestToCube[k] = INT16_MAX;
+  for (int group = 0; group < size; group += kGroup) {
     uint32_t mask = candidateMask(&nearestToCube[group], bound);
     while (mask != 0) {
       candidates[count++] = static_cast<uint8_t>(group + __builtin_ctz(mask));
@@ -108,7 +103,7 @@ void PaletteMatch::searchCube(int cube) {
   }
   for (int c = 0; c < count; ++c) {
     const int k = candidates[c];
-    const int16_t r = palette_.red[k], g = palette_.green[k], b = palette_.blue[k];
+    const int16_t r = palette.red[k], g = palette.green[k], b = palette.blue[k];
     for (int i = 0; i < kCubeTargets; ++i) {
       const auto d =
           static_cast<int16_t>(distance1(r, targetRed[i]) + distance1(g, targetGreen[i]) + distance1(b, targetBlue[i]));
@@ -116,6 +111,30 @@ void PaletteMatch::searchCube(int cube) {
     }
   }
   for (int i = 0; i < kCubeTargets; ++i) memo[i] = indexOfKey(best[i]);
+}
+}  // namespace
+
+PaletteMatch::PaletteMatch(const ColorTable& palette, int16_t paletteSize)
+    : palette_(palette), size_(std::clamp<int>(paletteSize, 0, kPaletteEntries)) {
+  for (int k = 0; k < size_; ++k) {
+    assert(palette.red[k] >= 0 && palette.red[k] <= kMaxLevel && palette.green[k] >= 0 &&
+           palette.green[k] <= kMaxLevel && palette.blue[k] >= 0 && palette.blue[k] <= kMaxLevel &&
+           "6-bit palette entries");
+  }
+}
+
+void PaletteMatch::searchCube(int cube) {
+  searched_[cube] = 1;
+  constexpr int kAxisMask = kLevels / kCubeSide - 1;
+  const auto red0 = static_cast<int16_t>((cube >> (2 * kCubeAxisBits)) << kCubeShift);
+  const auto green0 = static_cast<int16_t>((cube >> kCubeAxisBits & kAxisMask) << kCubeShift);
+  const auto blue0 = static_cast<int16_t>((cube & kAxisMask) << kCubeShift);
+  uint8_t* memo = &memo_[cube * kCubeTargets];
+  if (size_ == 0) {
+    std::fill_n(memo, kCubeTargets, uint8_t{0});
+    return;
+  }
+  searchTargets(palette_, size_, red0, green0, blue0, memo);
 }
 
 // Grows the box a shell at a time, while every target of the next shell

@@ -30,6 +30,12 @@ class PaletteMatch {
   };
   Box sureBox(uint8_t k, int reach);
 
+  // The targets are searched and remembered in cubes of this many a side.
+  static constexpr int kCubeShift = 2;
+  static constexpr int kCubeSide = 1 << kCubeShift;
+  static constexpr int kCubeMask = kCubeSide - 1;
+  static constexpr int kCubeTargets = kCubeSide * kCubeSide * kCubeSide;
+
   // REQUIRES: 0 <= each component <= 63.
   uint8_t nearest(int red6, int green6, int blue6) {
     const int cube =
@@ -42,12 +48,8 @@ class PaletteMatch {
 
  private:
   static constexpr int kLevels = 64;  // 6 bits a channel
-  static constexpr int kCubeShift = 2;
-  static constexpr int kCubeSide = 1 << kCubeShift;
-  static constexpr int kCubeMask = kCubeSide - 1;
   static constexpr int kCubeAxisBits = 6 - kCubeShift;
   static constexpr int kCubes = 1 << (3 * kCubeAxisBits);
-  static constexpr int kCubeTargets = kCubeSide * kCubeSide * kCubeSide;
 
   // Fills the memo for every target of the cube.
   void searchCube(int cube);
