@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string_view>
 
 #include "monitors/chafa_library.h"
@@ -16,6 +15,14 @@ extern char** environ;
 namespace monitors {
 
 namespace {
+// The nearest whole number to `value`, not below 0; halves go up. Without
+// the maths library, which the program then need not load.
+int nearestWhole(double value) {
+  auto whole = static_cast<int>(value);
+  if (value - whole >= 0.5) ++whole;
+  return whole;
+}
+
 constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 // Kitty keeps every image it was sent; each frame replaces the last.
@@ -112,8 +119,8 @@ CellArea pictureArea(const TerminalSize& size) {
     widthPx = heightPx * kMonitorWidthUnits / kMonitorHeightUnits;
   }
   CellArea area;
-  area.columns = std::clamp(static_cast<int>(std::lround(widthPx / cell.widthPx)), 1, columns);
-  area.rows = std::clamp(static_cast<int>(std::lround(heightPx / cell.heightPx)), 1, rows);
+  area.columns = std::clamp(nearestWhole(widthPx / cell.widthPx), 1, columns);
+  area.rows = std::clamp(nearestWhole(heightPx / cell.heightPx), 1, rows);
   area.column = (columns - area.columns) / 2;
   area.row = (rows - area.rows) / 2;
   return area;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <ctime>
 
 namespace pc {
@@ -31,9 +31,18 @@ HostClock::HostClock() : monotonicAtStart_(monotonicSeconds()) {
   secondsAtStart_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / kNanosecondsPerSecond;
 }
 
+// The whole days are a whole number of seconds, so taking them away is
+// exact; without the maths library, which the program then need not load.
+double secondsOfDay(double seconds) {
+  const auto days = static_cast<double>(static_cast<int64_t>(seconds / kSecondsPerDay));
+  const double rest = seconds - days * kSecondsPerDay;
+  // The quotient may have come out a day too many.
+  return rest < 0 ? rest + kSecondsPerDay : rest;
+}
+
 double HostClock::secondsSinceMidnight() const {
   // The BIOS count starts again at midnight.
-  return std::fmod(secondsAtStart_ + (monotonicSeconds() - monotonicAtStart_), kSecondsPerDay);
+  return secondsOfDay(secondsAtStart_ + (monotonicSeconds() - monotonicAtStart_));
 }
 
 uint32_t HostClock::ticks() { return static_cast<uint32_t>(secondsSinceMidnight() * kTicksPerSecond); }
@@ -41,7 +50,8 @@ uint32_t HostClock::ticks() { return static_cast<uint32_t>(secondsSinceMidnight(
 void HostClock::sleepUntilNextTick() {
   double seconds = secondsSinceMidnight();
   // The last tick of the day ends at midnight, where the count starts at 0.
-  double boundary = std::min((std::floor(seconds * kTicksPerSecond) + 1) / kTicksPerSecond, kSecondsPerDay);
+  const auto tick = static_cast<double>(static_cast<int64_t>(seconds * kTicksPerSecond));
+  double boundary = std::min((tick + 1) / kTicksPerSecond, kSecondsPerDay);
   double wait = boundary - seconds + kPastBoundarySeconds;
   timespec duration{};
   duration.tv_sec = static_cast<time_t>(wait);

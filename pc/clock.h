@@ -7,6 +7,10 @@
 
 namespace pc {
 
+// Seconds since the last midnight of `seconds` counted from an earlier
+// one (0 or more), exactly as a floating-point remainder gives them.
+double secondsOfDay(double seconds);
+
 class Clock {
  public:
   virtual ~Clock() = default;
