@@ -65,7 +65,9 @@ int64_t fileSize(int handle);
 // A write has not happened until flush() succeeded.
 class BufferedOutput {
  public:
-  explicit BufferedOutput(int handle) : handle_(handle) {}
+  // The buffer is taken whole at once: grown a piece at a time, it would be
+  // copied a dozen times on its way to full.
+  explicit BufferedOutput(int handle) : handle_(handle) { buffer_.reserve(kCapacity + kPieceRoom); }
   BufferedOutput(const BufferedOutput&) = delete;
   BufferedOutput& operator=(const BufferedOutput&) = delete;
 
@@ -85,6 +87,8 @@ class BufferedOutput {
 
  private:
   static constexpr size_t kCapacity = 64 * 1024;
+  // The pieces that go past kCapacity before a flush are small.
+  static constexpr size_t kPieceRoom = 4 * 1024;
   int handle_;
   bool failed_ = false;
   int errorNumber_ = 0;
