@@ -352,7 +352,7 @@ const Renderer::Steady& Renderer::steadyEntry(uint8_t k) {
 // sure box the entry stands without a match, and the error goes on to the
 // next pixel at once; otherwise the pixel is matched as ditherRun does.
 template <Renderer::Dither kDither>
-void Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels) {
+int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels) {
   static_assert(kDither == Dither::kPlain || kDither == Dither::kGrey);
   const int width = state.width;
   Terms* const next = state.next;
@@ -409,7 +409,7 @@ void Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8
   storeLanes(&next[column - step], held);
   state.carries = {carry[0], carry[1], carry[2]};
   steadyIndex_ = k;
-  steadyMisses_ = misses;
+  return misses;
 }
 
 // Which of the two ways a row goes is chosen by how the row before went:
@@ -418,8 +418,8 @@ template <Renderer::Dither kDither>
 void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels) {
   if constexpr (kDither == Dither::kPlain || kDither == Dither::kGrey) {
     if (steadyRows_) {
-      ditherSteadyRun<kDither>(state, first, step, pixels);
-      steadyRows_ = steadyMisses_ * kSteadyMissShare < W;
+      const int misses = ditherSteadyRun<kDither>(state, first, step, pixels);
+      steadyRows_ = misses * kSteadyMissShare < W;
       return;
     }
   }

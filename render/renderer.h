@@ -135,11 +135,12 @@ class Renderer {
   template <Dither kDither>
   void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels);
   // Dithers the whole current row from column `first` (0 or W - 1), a
-  // column further by `step` each, the pixel of column c at pixels[c].
+  // column further by `step` each, column c's pixel at pixels + 3 c.
   template <Dither kDither>
   void ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels);
   template <Dither kDither>
-  void ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels);
+  // Returns how many of the row's pixels were not in the sure box.
+  int ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels);
   template <Dither kDither>
   void renderRowAs(int16_t y, const uint8_t* pixels);
   // Draws the row's `count` screen pixels from `firstX` on, a column
@@ -198,7 +199,6 @@ class Renderer {
   std::array<Steady, kPaletteEntries> steady_{};
   bool steadyRows_ = false;
   uint8_t steadyIndex_ = 0;  // the entry of the last pixel of the row before
-  int steadyMisses_ = 0;
   // The indices a row draws on the screen, in the order it draws them,
   // and where they go: `count` pixels from column firstX of screenY, a
   // column further by `step` each.
