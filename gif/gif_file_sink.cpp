@@ -10,15 +10,13 @@ GifFileSink::~GifFileSink() { (void)output_.flush(); }
 
 void GifFileSink::byteSink(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;
-  if (!begun_) {
-    begun_ = true;
-    if (!truncateOutput(handle_)) writeFailed(errno);
-  }
+  if (!writtenOver_) writtenOver_.emplace(handle_);
   if (!output_.write(bytes)) writeFailed(output_.errorNumber());
 }
 
 void GifFileSink::finish() {
   if (!output_.flush()) writeFailed(output_.errorNumber());
+  if (writtenOver_ && !writtenOver_->cut()) writeFailed(errno);
 }
 
 void GifFileSink::writeFailed(int errorNumber) const {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "support/files.h"
+#include "support/overwritten_output.h"
 
 namespace verix {
 
@@ -19,13 +21,15 @@ class GifFileSink {
   GifFileSink(int handle, std::string outputName)
       : handle_(handle), output_(handle), outputName_(std::move(outputName)) {}
   // Flushes what is still buffered, so the bytes handed over before a key
-  // abort or a fatal error reach the file; a failure is ignored here.
+  // abort or a fatal error reach the file, and no more than they; a failure
+  // is ignored here.
   ~GifFileSink();
   GifFileSink(const GifFileSink&) = delete;
   GifFileSink& operator=(const GifFileSink&) = delete;
 
-  // The first byte empties an existing file first. A failed write ends the
-  // run with "Can't write %s!".
+  // The first byte begins writing over an existing file, which holds only
+  // the new bytes once the sink is done. A failed write ends the run with
+  // "Can't write %s!".
   void byteSink(std::span<const uint8_t> bytes);
   // Writes out the rest; call once the file is complete. A failed write
   // ends the run with "Can't write %s!".
@@ -36,8 +40,10 @@ class GifFileSink {
   [[noreturn]] void writeFailed(int errorNumber) const;
 
   int handle_;
-  bool begun_ = false;
   BufferedOutput output_;
+  // Set at the first byte. The destructor flushes before it goes, so that
+  // it cuts the file after the last bytes.
+  std::optional<OverwrittenOutput> writtenOver_;
   std::string outputName_;
 };
 

@@ -28,13 +28,6 @@ int openOutput(const char* path) {
   return handle < 0 ? -1 : handle;
 }
 
-bool truncateOutput(int handle) {
-  struct stat info {};
-  if (fstat(handle, &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return true;
-  return ::ftruncate(handle, 0) == 0;
-}
-
 void closeFile(int handle) {
   if (handle >= 0) ::close(handle);
 }

@@ -15,13 +15,10 @@ namespace verix {
 // is refused as well: EISDIR or ESPIPE.
 int openInput(const char* path);
 // Opens `path` for writing, creating it (read and write permission) when it
-// does not exist. An existing file keeps its bytes until truncateOutput, so
-// a run that fails before its GIF begins leaves it as it was. A handle, or -1.
+// does not exist. An existing file keeps its bytes until they are written
+// over, so a run that fails before its GIF begins leaves it as it was. A
+// handle, or -1.
 int openOutput(const char* path);
-// Empties the regular file open on `handle`, which must not have been
-// written yet; a device or FIFO is left as it is. False when a regular file
-// could not be emptied.
-[[nodiscard]] bool truncateOutput(int handle);
 void closeFile(int handle);
 
 // An open file that closes itself when its owner goes. Move-only: exactly

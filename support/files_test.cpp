@@ -27,19 +27,14 @@ TEST(FilesTest, OnlyFilesThatCanBeReadWithSeeksOpenForInput) {
   }
 }
 
-TEST(FilesTest, OutputIsCreatedReadWriteAndEmptiedOnlyWhenAsked) {
+TEST(FilesTest, OutputIsCreatedReadWriteAndKeepsItsBytesWhenOpened) {
   testing::TempDir dir;
   const std::string path = dir.file("out.gif");
   testing::writeFile(path, {9, 9, 9, 9});
   int handle = openOutput(path.c_str());
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(std::filesystem::file_size(path), 4u);
-  EXPECT_TRUE(truncateOutput(handle));
   closeFile(handle);
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  handle = openOutput("/dev/null");
-  EXPECT_TRUE(truncateOutput(handle));  // a device has nothing to empty
-  closeFile(handle);
+  EXPECT_EQ(testing::readFile(path), (std::vector<uint8_t>{9, 9, 9, 9}));
   std::filesystem::remove(path);
   handle = openOutput(path.c_str());
   ASSERT_GE(handle, 0);

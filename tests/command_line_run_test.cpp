@@ -142,7 +142,7 @@ TEST(CommandLineRunTest, RefusalsAfterTheInputIsOpen) {
 }
 
 // The output is opened before the header is read; an existing file is only
-// emptied when the GIF begins, so a refusal before that loses nothing.
+// written over when the GIF begins, so a refusal before that loses nothing.
 TEST(CommandLineRunTest, ARunThatFailsBeforeTheGifLeavesAnExistingOutputAsItWas) {
   testing::TempDir dir;
   const std::string old = dir.file("old.gif");

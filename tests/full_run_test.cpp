@@ -129,6 +129,8 @@ TEST_F(FullRunTest, AKeyDuringRowTenLeavesTheFinishedSubBlocksInTheFile) {
   const std::string input = picture("scene.tga", 300, 40, shaded);
   const std::string whole = dir_.file("whole.gif"), cut = dir_.file("cut.gif");
   ASSERT_EQ(runProgram(kVerixPc, {"--", input, "-d3", "-o" + whole}).status, 0);
+  // An older, longer file of that name keeps none of its bytes.
+  testing::writeFile(cut, std::vector<uint8_t>(testing::readFile(whole).size() + 4096, 0xA5));
   // In a fixed mode the only polls are those after each output row.
   auto result = runProgram(kVerixPc, {"--key-at=10", "--", input, "-d3", "-o" + cut});
   EXPECT_EQ(result.status, 0);
