@@ -40,7 +40,7 @@ void Scaling::renderOutputRow(int16_t y, RowRenderer& renderer) {
 
 const uint8_t* Scaling::outputRowPixels(int16_t y) {
   input_.fetchSourceRow(SourceRowTable[y]);
-  const uint8_t* row = input_.rowBuffer().data();
+  const uint8_t* row = input_.sourceRow();
   if (columnsUnscaled_) return row;
   for (int16_t x = 0; x < targetWidth_; ++x) {
     std::copy_n(row + SourceColumnTable[x], kBytesPerPixel, &outputRow_[kBytesPerPixel * x]);

@@ -91,10 +91,11 @@ void TargaInput::fetchSourceRow(int16_t r) {
   const bool nextInTurn = lastSourceRow_ >= 0 && r == lastSourceRow_ + 1;
   if (nextInTurn && readsAhead()) {
     if (fileRow < aheadFirst_ || fileRow >= aheadFirst_ + aheadCount_) readAhead(fileRow, topRowFirst ? 1 : -1);
-    const size_t rowBytes = rowBuffer_.size();
-    std::copy_n(ahead_.data() + (fileRow - aheadFirst_) * rowBytes, rowBytes, rowBuffer_.data());
+    // Used where it was read, without a copy.
+    sourceRow_ = ahead_.data() + (fileRow - aheadFirst_) * rowBuffer_.size();
   } else {
     readStoredRow(fileRow, rowBuffer_.data(), scratch_);
+    sourceRow_ = rowBuffer_.data();
   }
   lastSourceRow_ = r;
   ++rowsRead_;

@@ -41,9 +41,12 @@ class TargaInput : public RowSource {
   // not fit a signed 16-bit number ends the run with "malloc <=0.".
   void allocateRowBuffer();
 
-  // Makes rowBuffer hold picture row r (0 = top); no read when it already does.
+  // Makes sourceRow() picture row r (0 = top); no read when it already is.
   // REQUIRES: allocateRowBuffer.
   void fetchSourceRow(int16_t r);
+  // The pixels of the row fetched last: in the row buffer, or where the
+  // rows read ahead are held, until the next fetch.
+  const uint8_t* sourceRow() const { return sourceRow_; }
   // The next fetch always reads.
   void forgetSourceRow() { lastSourceRow_ = -1; }
 
@@ -94,6 +97,7 @@ class TargaInput : public RowSource {
   int16_t sourceHeight_ = 0;
   uint16_t imageDescriptor_ = 0;
   Block rowBuffer_;
+  const uint8_t* sourceRow_ = nullptr;
   int16_t lastSourceRow_ = -1;
   int32_t rowsRead_ = 0;
   int32_t nextStoredRow_ = 0;

@@ -65,7 +65,7 @@ class TargaInputTest : public ::testing::Test {
   // Picture row r as the rest of the program sees it.
   std::vector<Rgb> pictureRow(int16_t r) {
     input_->fetchSourceRow(r);
-    return rgbRow(input_->rowBuffer().data());
+    return rgbRow(input_->sourceRow());
   }
   std::vector<Rgb> nextStoredRow() {
     input_->readNextRow(input_->rowBuffer().data());
@@ -180,7 +180,7 @@ TEST_F(TargaInputTest, FetchesPictureRowsInEitherFileOrder) {
     input.allocateRowBuffer();
     for (int16_t r : {0, 2, 1}) {
       input.fetchSourceRow(r);
-      const uint8_t* row = input.rowBuffer().data();
+      const uint8_t* row = input.sourceRow();
       for (int x = 0; x < 2; ++x) {
         EXPECT_EQ(row[3 * x + 2], pixel(x, r).red);
         EXPECT_EQ(row[3 * x + 1], pixel(x, r).green);

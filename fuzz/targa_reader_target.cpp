@@ -104,7 +104,8 @@ std::optional<std::string> checkFetchedRows(TargaInput& targa, uint32_t seed, in
     targa.fetchSourceRow(r);
     if (targa.rowsRead() != rowsRead) return "picture row " + std::to_string(r) + " is read again";
     const int32_t k = topRowFirst ? r : height - 1 - r;
-    if (k < rows && !std::equal(buffer, buffer + rowBytes, stored.begin() + k * rowBytes)) {
+    const uint8_t* row = targa.sourceRow();
+    if (k < rows && !std::equal(row, row + rowBytes, stored.begin() + k * rowBytes)) {
       return "picture row " + std::to_string(r) + " is not " + rowName(k);
     }
   }
