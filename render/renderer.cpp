@@ -460,11 +460,16 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
   const int16_t* indexColumn = reduces && fullSizeIndexRow_ ? drawnColumn : sameColumn_.data();
   const uint8_t* indexRow = indexRow_.data();
   const auto firstX = static_cast<int16_t>(oddRow ? shownColumns - 1 : 0);
+  // Whether any DAC register is still to be loaded for the row, told here
+  // so that a row without one is drawn without looking again.
+  int unloaded = 0;
   for (int i = 0, screenX = firstX; i < shownColumns; ++i, screenX += step) {
-    screenRow_[i] = indexRow[indexColumn[screenX]];
+    const uint8_t k = indexRow[indexColumn[screenX]];
+    screenRow_[i] = k;
+    unloaded |= DacLoaded[k] ^ 1;
   }
   if (reduces) plottedColumn = static_cast<int16_t>(oddRow ? 0 : shownColumns - 1);
-  pending_ = {screenY, firstX, step, shownColumns};
+  pending_ = {screenY, firstX, step, shownColumns, unloaded != 0};
 }
 
 void Renderer::renderRow(int16_t y, const uint8_t* pixels) {
@@ -480,13 +485,13 @@ void Renderer::ditherRow(int16_t y, const uint8_t* pixels) {
 }
 
 void Renderer::drawDitheredRow() {
-  drawScreenRow(pending_.screenY, pending_.firstX, pending_.step, pending_.count);
+  drawScreenRow(pending_.screenY, pending_.firstX, pending_.step, pending_.count, pending_.loadsDac);
   pending_ = {};
 }
 
 // Pixel by pixel the order is writeScreenPixel, then the DAC register if
 // the index is new; the pixels between two new indices go out in one span.
-void Renderer::drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int16_t count) {
+void Renderer::drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int16_t count, bool loadsDac) {
   int16_t start = 0;
   auto writeUpTo = [&](int16_t end) {
     if (end == start) return;
@@ -494,7 +499,7 @@ void Renderer::drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int1
                              static_cast<int16_t>(end - start), &screenRow_[start]);
     start = end;
   };
-  for (int16_t i = 0; i < count; ++i) {
+  for (int16_t i = 0; loadsDac && i < count; ++i) {
     const uint8_t k = screenRow_[i];
     if (DacLoaded[k] != 0) continue;
     writeUpTo(static_cast<int16_t>(i + 1));

@@ -145,8 +145,9 @@ class Renderer {
   void renderRowAs(int16_t y, const uint8_t* pixels);
   // Draws the row's `count` screen pixels from `firstX` on, a column
   // further by `step` each, and loads each index's DAC register right
-  // after its first pixel.
-  void drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int16_t count);
+  // after its first pixel; `loadsDac` is false when every register the row
+  // uses is loaded already.
+  void drawScreenRow(int16_t screenY, int16_t firstX, int16_t step, int16_t count, bool loadsDac);
   void loadDacOnFirstUse(uint8_t k);
 
   const SharedTables& tables_;
@@ -208,6 +209,7 @@ class Renderer {
     int16_t firstX = 0;
     int16_t step = 1;
     int16_t count = 0;
+    bool loadsDac = false;
   };
   ScreenSpan pending_{};
 };
