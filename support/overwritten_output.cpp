@@ -14,10 +14,11 @@ namespace {
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
-// A signal handler can reach only what is static: the file to cut, and the
-// way each signal went before.
+// A signal handler can reach only what is static: the file to cut, its old
+// length, and the way each signal went before.
 struct WrittenOver {
   volatile sig_atomic_t handle = -1;
+  int64_t oldLength = 0;  // set before handle
   struct sigaction previous[kSignalCount] {};
   bool handled[kSignalCount] {};
 };
@@ -34,7 +35,7 @@ bool cutAtPosition(int handle, int64_t oldLength) {
 void cutAndPassOn(int signal) {
   const int savedErrno = errno;
   const int handle = writtenOver.handle;
-  if (handle >= 0) (void)cutAtPosition(handle, INT64_MAX);
+  if (handle >= 0) (void)cutAtPosition(handle, writtenOver.oldLength);
   // The signal goes the way it went before once this handler returns:
   // it stays blocked until then.
   for (int i = 0; i < kSignalCount; ++i)
@@ -52,6 +53,7 @@ OverwrittenOutput::OverwrittenOutput(int handle) : handle_(handle), oldLength_(0
   struct stat info {};
   if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return;
   oldLength_ = info.st_size;
+  writtenOver.oldLength = oldLength_;
   writtenOver.handle = handle;
   struct sigaction action {};
   action.sa_handler = cutAndPassOn;
