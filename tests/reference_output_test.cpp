@@ -8,12 +8,14 @@
 // change a byte; the pictures of 256 K pixels and more use the threads.
 //
 // The hashes were made once, by the build of commit c8af169; those of the
-// rows over noise.tga by the build of commit 8262177, in one thread. When a change
+// rows over noise.tga by the build of commit 8262177, in one thread; those
+// over tall.tga by the build of commit 6591c24. When a change
 // is meant to alter the output, check that it does what it should, then run
 //   verix_tests --gtest_filter='ReferenceOutputTest.*'
 // and copy the new hashes of each row from its failure message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench/synthetic_pictures.h"
+#include "pc/video_card.h"
 #include "tests/output_hash.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -78,6 +81,10 @@ class ReferenceOutputTest : public ::testing::Test {
     testing::writeFile(dir_.file("noise.tga"), testing::targaFile(620, 440, bench::noisePixel));
     // Flat colours, stored bottom row first.
     testing::writeFile(dir_.file("blocks.tga"), testing::targaFile(500, 500, bench::fewColorPixel, 0x0018));
+    // Taller than 600 rows: a 1024 x 768 screen where a card has one, its
+    // rows from 512 on in the banks from 8 on.
+    testing::writeFile(dir_.file("tall.tga"),
+                       testing::targaFile(96, 640, [](int x, int y) { return bench::photoPixel(x, y, 96, 640); }));
   }
 
   // Runs every row in one thread and in several, each run in a folder of
@@ -210,6 +217,50 @@ TEST_F(ReferenceOutputTest, EveryModeOnEveryCardGivesTheSameBytes) {
       {kTseng, "../blocks.tga -d6 -oout.gif", 0x4d882bc629c17ecf, 0x7d5d5c7539a50b06, 0x9dfdeabcc36f5a9b},
       {kTseng, "../blocks.tga -d7 -oout.gif", 0x6b63dadfb91356a0, 0x4ffb3d3eafb1d0dc, 0x67fa029224514f7a},
   });
+}
+
+TEST_F(ReferenceOutputTest, APictureInManyBanksOnEveryCardGivesTheSameBytes) {
+  // Each card with its own amount of memory, as verix-pc gives it. The GIF
+  // is the same on every card; the screen and the card's line are not.
+  struct CardHashes {
+    const char* card;
+    uint64_t screen;
+    uint64_t text;
+  };
+  const uint64_t gif = 0xdb31ad832c957373;
+  const CardHashes cards[] = {
+      {"vga", 0xc4619bebb8034891, 0x684db0c8f478f1d0},
+      {"vesa", 0x1471394c710d9d0c, 0x9d8ee1f0fe75ff99},
+      {"ati", 0x641837517640bba2, 0x5c8ec3a9ab33040c},
+      // No bank bit 2: the rows from 409.6 on land over the top rows.
+      {"everex", 0xa8b0e504c2add532, 0xa713083667a0db8d},
+      {"everex-e6730", 0xa8b0e504c2add532, 0xc58a3afb277b848d},
+      {"everex-t6780", 0x641837517640bba2, 0x3842588699ef9c53},
+      {"everex-t2360", 0x641837517640bba2, 0x553fde4e9f650545},
+      {"trident", 0x641837517640bba2, 0xcde8e5fb370e6308},
+      {"vega", 0xc4619bebb8034891, 0x82b63a9cf72dd538},
+      {"video7", 0x641837517640bba2, 0x15f54a64cf46a891},
+      // 4 KB bank steps: 75 banks for 640 x 480.
+      {"paradise", 0x641837517640bba2, 0x0800c6004df366c2},
+      {"att600", 0xcbaaa60a746d7927, 0x8877a47508910767},
+      // 16 KB bank steps.
+      {"ct", 0x641837517640bba2, 0x89c28fe069f255dc},
+      {"tseng3000", 0x10add2af68dc9d56, 0x3fb270510d47f04b},
+      {"tseng4000", 0x1471394c710d9d0c, 0xb24ef71824d1c0fb},
+      {"aheada", 0x641837517640bba2, 0x8c16163a409e2ddc},
+      {"aheadb", 0x641837517640bba2, 0x400b3f11090e6900},
+      {"oak", 0x641837517640bba2, 0xdd9a8702ef62cef3},
+  };
+  std::vector<ReferenceRun> runs;
+  for (const std::string& name : pc::cardNames()) {
+    const auto row = std::find_if(std::begin(cards), std::end(cards), [&](const CardHashes& c) { return c.card == name; });
+    if (row == std::end(cards)) {
+      ADD_FAILURE() << "no reference row for the card " << name;
+      continue;
+    }
+    runs.push_back({"--card=" + name, "../tall.tga -d2 -oout.gif", gif, row->screen, row->text});
+  }
+  expectReference(runs);
 }
 
 TEST_F(ReferenceOutputTest, KeyPressInTheDrawingLeavesTheSameFile) {
