@@ -103,6 +103,9 @@ TEST(PictureAreaTest, LargestFourToThreeAreaCentredAboveTheLastRow) {
       {"200 x 60", {200, 60, 0, 0}, {21, 0, 157, 59}},
       // 40 columns give 30 units, 15 rows, centred in 49.
       {"tall and narrow", {40, 50, 0, 0}, {0, 17, 40, 15}},
+      // 100 columns are 75 units high: 37.5 rows, a half that rounds up,
+      // so 38 rows centred in 49 start at the sixth.
+      {"100 x 50, a half row", {100, 50, 0, 0}, {0, 5, 100, 38}},
       // Square cells of 10 px: 230 px high, 306.7 px = 31 cells wide.
       {"pixels told, square cells", {80, 24, 800, 240}, {24, 0, 31, 23}},
       {"pixels told, 1:2 cells", {80, 24, 720, 432}, {9, 0, 61, 23}},
