@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -53,10 +54,18 @@ int Run::execute(const std::vector<std::string>& arguments) {
 
 int Run::terminate(const Termination& ending) {
   if (!ending.fatal) {
-    // A key abort: the keys are drained already.
+    // A key abort keeps the GIF written so far, as a file of its own.
+    if (output_.isOpen() && !output_.putInPlace()) {
+      const int errorNumber = errno;
+      return terminate(
+          Termination{1, "Can't write " + outputName_ + "!", true, outputName_ + ": " + std::strerror(errorNumber)});
+    }
+    // The keys are drained already.
     display_.restoreTextMode();
     return ending.status;
   }
+  // Whatever a fatal end leaves of a GIF never takes the place of a file.
+  output_.close();
   // A banner on a graphics screen is one nobody can read.
   if (display_.inGraphicsMode()) display_.restoreTextMode();
   services_.setTextAttribute(kBannerAttribute);
@@ -139,8 +148,9 @@ void Run::openFiles(const CommandLine& line) {
   if (!line.outputName) return;
   const char* outputName = line.outputName->c_str();
   if (isSameFile(inputHandle_.get(), outputName)) fatalError("%s is the input file!", outputName);
-  outputHandle_ = FileHandle(openOutput(outputName));
-  if (!outputHandle_.isOpen()) fatalSystemError(errno, outputName, "Can't open %s!", outputName);
+  outputName_ = outputName;
+  if (!output_.open(outputName_))
+    fatalSystemError(output_.errorNumber(), output_.failedName(), "Can't open %s!", outputName);
   services_.print(" * Creating GIF file %s.\n", outputName);
 }
 
@@ -171,7 +181,7 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     scaling.displayImage(feed);
     return;
   }
-  GifFileSink sink(outputHandle_.get(), *outputName);
+  GifFileSink sink(output_.handle(), *outputName);
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
   if (writerThread) {
     // The writer compresses row y - 1 on its thread while row y is
@@ -197,7 +207,7 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
              });
   }
   sink.finish();
-  outputHandle_.close();
+  if (!output_.putInPlace()) fatalSystemError(errno, *outputName, "Can't write %s!", outputName->c_str());
 }
 
 void Run::printSummary(const std::optional<std::string>& outputName) {

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "pc/dos_machine.h"
 #include "support/files.h"
+#include "support/output_file.h"
 #include "support/row_bands.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
@@ -63,9 +64,10 @@ class Run {
   SharedTables tables_;
   int threads_;
   // Whatever is still open when the run ends is closed with it, the output
-  // first.
+  // first: what a run that did not end in order wrote takes no file's place.
   FileHandle inputHandle_;
-  FileHandle outputHandle_;
+  OutputFile output_;
+  std::string outputName_;
 };
 
 }  // namespace verix

@@ -4,13 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "support/files.h"
-#include "support/overwritten_output.h"
 
 namespace verix {
 
@@ -18,8 +16,7 @@ class GifFileSink {
  public:
   // `handle` is the open output file, still owned by the caller;
   // `outputName` names it in the fatal message.
-  GifFileSink(int handle, std::string outputName)
-      : handle_(handle), output_(handle), outputName_(std::move(outputName)) {}
+  GifFileSink(int handle, std::string outputName) : output_(handle), outputName_(std::move(outputName)) {}
   // Flushes what is still buffered, so the bytes handed over before a key
   // abort or a fatal error reach the file, and no more than they; a failure
   // is ignored here.
@@ -27,9 +24,7 @@ class GifFileSink {
   GifFileSink(const GifFileSink&) = delete;
   GifFileSink& operator=(const GifFileSink&) = delete;
 
-  // The first byte begins writing over an existing file, which holds only
-  // the new bytes once the sink is done. A failed write ends the run with
-  // "Can't write %s!".
+  // A failed write ends the run with "Can't write %s!".
   void byteSink(std::span<const uint8_t> bytes);
   // Writes out the rest; call once the file is complete. A failed write
   // ends the run with "Can't write %s!".
@@ -39,11 +34,7 @@ class GifFileSink {
   // Ends the run, saying why (`errorNumber`, an errno) on standard error.
   [[noreturn]] void writeFailed(int errorNumber) const;
 
-  int handle_;
   BufferedOutput output_;
-  // Set at the first byte. The destructor flushes before it goes, so that
-  // it cuts the file after the last bytes.
-  std::optional<OverwrittenOutput> writtenOver_;
   std::string outputName_;
 };
 

@@ -89,37 +89,5 @@ TEST(GifFileSinkTest, BytesHandedOverReachTheFileEvenWithoutFinish) {
   }
 }
 
-TEST(GifFileSinkTest, AnExistingFileIsEmptiedOnlyByTheFirstByte) {
-  testing::TempDir dir;
-  const std::string path = dir.file("old.gif");
-  const std::vector<uint8_t> old(200000, 0xEE);
-  struct Case {
-    const char* name;
-    std::vector<std::vector<uint8_t>> pieces;
-  };
-  const Case cases[] = {
-      {"nothing handed over", {}},
-      {"only empty pieces", {{}, {}}},
-      {"one byte", {{0}}},
-      {"an empty piece, then ten bytes", {{}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::writeFile(path, old);
-    FileHandle handle(openOutput(path.c_str()));
-    ASSERT_TRUE(handle.isOpen());
-    std::vector<uint8_t> handed;
-    {
-      GifFileSink sink(handle.get(), path);
-      for (const std::vector<uint8_t>& piece : c.pieces) {
-        sink.byteSink(piece);
-        handed.insert(handed.end(), piece.begin(), piece.end());
-      }
-    }
-    handle.close();
-    EXPECT_EQ(testing::readFile(path), handed.empty() ? old : handed);
-  }
-}
-
 }  // namespace
 }  // namespace verix
