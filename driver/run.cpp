@@ -181,6 +181,7 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     scaling.displayImage(feed);
     return;
   }
+  output_.claimSignals();
   GifFileSink sink(output_.handle(), *outputName);
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
   if (writerThread) {

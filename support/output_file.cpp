@@ -148,6 +148,22 @@ void removeOnSignal(int folder, const std::string& name) {
   }
 }
 
+// Handlers set since removeOnSignal go behind the one that removes the name.
+void removeOnSignalFirst() {
+  if (!hiddenFile.armed) return;
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == removeAndPassOn) continue;
+    hiddenFile.previous[i] = current;
+    hiddenFile.handled[i] = !isIgnored(current);
+    struct sigaction action {};
+    action.sa_handler = removeAndPassOn;
+    sigemptyset(&action.sa_mask);
+    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
 void keepOnSignal() {
   if (!hiddenFile.armed) return;
   hiddenFile.armed = 0;
@@ -261,6 +277,8 @@ bool OutputFile::nameUnnamed() {
   errno = EEXIST;
   return false;
 }
+
+void OutputFile::claimSignals() { removeOnSignalFirst(); }
 
 void OutputFile::forgetHiddenName() {
   if (!hiddenName_.empty()) (void)::unlinkat(folder_.get(), hiddenName_.c_str(), 0);

@@ -41,6 +41,12 @@ class OutputFile {
   // True while the bytes go to a replacement of an existing file.
   bool replacesExisting() const { return replacing_; }
 
+  // A replacement under a hidden name is removed by a signal that ends the
+  // program; a handler set since the open (the terminal's, once the screen
+  // went to graphics) is put behind the one that removes it. Call before
+  // the writing begins; nothing for any other output.
+  void claimSignals();
+
   // Ends the writing: the replacement takes the old file's name, with one
   // rename, if anything was written to it (a run that wrote nothing leaves
   // the old file). Then closes. False, with errno saying why, when the rename

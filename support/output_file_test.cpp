@@ -279,6 +279,20 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
       },
       ::testing::ExitedWithCode(42), "");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
+  // So does one set after the open, once the signals are claimed.
+  testing::writeFile(path, old);
+  EXPECT_EXIT(
+      {
+        OutputFile output(Replacement::kHiddenName);
+        if (!output.open(path)) _exit(3);
+        std::signal(SIGTERM, exitWith42);
+        output.claimSignals();
+        writeAll(output.handle(), newBytes(100));
+        raise(SIGTERM);
+        _exit(4);
+      },
+      ::testing::ExitedWithCode(42), "");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
   // Once the writing has ended, a signal goes the way it went before.
   testing::writeFile(path, old);
   EXPECT_EXIT(
