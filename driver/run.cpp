@@ -54,7 +54,7 @@ int Run::execute(const std::vector<std::string>& arguments) {
 
 int Run::terminate(const Termination& ending) {
   if (!ending.fatal) {
-    // A key abort keeps the GIF written so far, as a file of its own.
+    // A key abort keeps the GIF written so far: it takes the old file's place.
     if (output_.isOpen() && !output_.putInPlace()) {
       const int errorNumber = errno;
       return terminate(
