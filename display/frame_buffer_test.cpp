@@ -138,10 +138,10 @@ TEST(FrameBuffer, WholeScreenOnEveryCard) {
         const auto& want = shown[memory[at]];
         if (screen.rgb[at * 3] == want[0] && screen.rgb[at * 3 + 1] == want[1] && screen.rgb[at * 3 + 2] == want[2])
           continue;
-        if (wrong++ == 0) firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        if (wrong++ == 0) firstWrong = std::to_string(x) + ", " + std::to_string(y);
       }
     }
-    EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong;
+    EXPECT_EQ(wrong, 0) << "first wrong pixel (" << firstWrong << ")";
   }
 }
 

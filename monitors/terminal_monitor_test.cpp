@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -45,9 +45,20 @@ pc::Screenshot solid(Rgb colour, int width = 320, int height = 200) { return scr
 // The cursor positions a frame moves to, 1-based as the escapes have them.
 std::vector<std::pair<int, int>> cursorMoves(const std::string& text) {
   std::vector<std::pair<int, int>> moves;
-  static const std::regex kMove("\x1b\\[(\\d+);(\\d+)H");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kMove); it != std::sregex_iterator(); ++it) {
-    moves.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  // ESC [ row ; column H
+  auto digits = [&](size_t& at) {
+    size_t start = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    return at > start ? std::stoi(text.substr(start, at - start)) : -1;
+  };
+  for (size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+    size_t next = at + 2;
+    int row = digits(next);
+    if (row < 0 || next >= text.size() || text[next] != ';') continue;
+    ++next;
+    int column = digits(next);
+    if (column < 0 || next >= text.size() || text[next] != 'H') continue;
+    moves.emplace_back(row, column);
   }
   return moves;
 }

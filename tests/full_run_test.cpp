@@ -2,8 +2,9 @@
 // aborts, write failures, and GIF files read back by an independent decoder.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
+#include <string_view>
 
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -20,6 +21,23 @@ using testing::runProgram;
 
 const std::string kVerix = VERIX_BINARY;
 const std::string kVerixPc = VERIX_PC_BINARY;
+
+// Whether `text` is exactly "N colors to M colors.\n", the rest of the
+// summary line.
+bool isColourSummary(std::string_view text) {
+  auto number = [&text] {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    text.remove_prefix(digits);
+    return digits > 0;
+  };
+  auto word = [&text](std::string_view expected) {
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+  };
+  return number() && word(" colors to ") && number() && word(" colors.\n") && text.empty();
+}
 
 // A small scene with smooth shading: many colours, as a photograph has.
 Rgb shaded(int x, int y) {
@@ -63,8 +81,7 @@ TEST_F(FullRunTest, AnAdaptiveRunPrintsItsStepsInOrder) {
     ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\nin:\n" << result.output;
     at = found + step.size();
   }
-  EXPECT_TRUE(std::regex_search(result.output.substr(at), std::regex("^\\d+ colors to \\d+ colors\\.\\n$")))
-      << result.output.substr(at);
+  EXPECT_TRUE(isColourSummary(result.output.substr(at))) << result.output.substr(at);
 }
 
 TEST_F(FullRunTest, TheSummaryCountsTheColoursThatPruningKept) {

@@ -28,7 +28,9 @@ inline bool showsExactly(const pc::Screenshot& window, const pc::Screenshot& scr
   auto at = [](const pc::Screenshot& p, int x, int y) { return &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3]; };
   auto same = [](const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
   auto describe = [](const uint8_t* p) {
-    return "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ")";
+    std::string text = "(";
+    text += std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ")";
+    return text;
   };
   if (window.width < areaX + areaWidth || window.height < areaY + areaHeight || screen.width <= 0) {
     *why = "the window is " + std::to_string(window.width) + "x" + std::to_string(window.height);
