@@ -48,11 +48,8 @@ constexpr Expected kCards[] = {
     {"oak", AdapterType::Oak, "(6) Oak Technologies SVGA", 0, 1, ""},
 };
 
-// A plain VGA and the Vega come with 256 KB only.
-std::vector<int> memorySizesOf(const std::string& card) {
-  if (card == "vga" || card == "vega") return {256};
-  return {256, 512, 1024, 2048};
-}
+// Every memory size the card comes with, from its row of the card table.
+const std::vector<int>& memorySizesOf(const std::string& card) { return pc::findCardModel(card)->memorySizesKb; }
 
 TEST(AdapterDetection, TableCoversEveryCard) {
   for (const std::string& name : pc::cardNames()) {

@@ -23,15 +23,10 @@ namespace pc {
 
 namespace {
 
-constexpr int kMemorySizesKb[] = {256, 512, 1024, 2048};
-constexpr int kFixedMemoryKb = 256;  // vga and vega
-constexpr int kVesaMemoryKb = 2048;
-constexpr int kChipMemoryKb = 1024;
-
 using Factory = std::function<std::unique_ptr<VideoCard>(const CardConfig&, const InterruptFlag&)>;
 
-struct CardModel {
-  std::string name;
+struct CardRow {
+  CardModel model;
   Factory make;
 };
 
@@ -49,63 +44,75 @@ Factory board(uint16_t number) {
   };
 }
 
-const std::vector<CardModel>& models() {
-  static const std::vector<CardModel> table = {
-      {"vga", simple<VgaCard>()},
-      {"vesa",
+// One row a card: its name, the display memory it came with (a super-VGA
+// board with any of four sizes, a plain VGA and the Vega with 256 KB only)
+// and what it has when none is named, and how it is built.
+const std::vector<CardRow>& rows() {
+  static const std::vector<CardRow> table = {
+      {{"vga", {256}, 256}, simple<VgaCard>()},
+      {{"vesa", {256, 512, 1024, 2048}, 2048},
        [](const CardConfig& config, const InterruptFlag& flag) -> std::unique_ptr<VideoCard> {
          if (config.vesaModes.size() > VesaCard::kMaxModes) return nullptr;
          if (config.vesaGranularityKb < 0 || config.vesaGranularityKb > VesaCard::kMaxGranularityKb) return nullptr;
          return std::make_unique<VesaCard>(config.memoryKb, flag, config.vesaModes, config.vesaGranularityKb);
        }},
-      {"ati", simple<AtiCard>()},
-      {"everex", board<EverexCard>(kEverexBoard)},
-      {"everex-e6730", board<EverexCard>(kEverexE6730Board)},
-      {"everex-t6780", board<EverexTridentCard>(kEverexT6780Board)},
-      {"everex-t2360", board<EverexTridentCard>(kEverexT2360Board)},
-      {"trident", simple<TridentCard>()},
-      {"vega", simple<VegaCard>()},
-      {"video7", simple<Video7Card>()},
-      {"paradise", simple<ParadiseCard>()},
-      {"att600", simple<Att600Card>()},
-      {"ct", simple<ChipsTechCard>()},
-      {"tseng3000", simple<Tseng3000Card>()},
-      {"tseng4000", simple<Tseng4000Card>()},
-      {"aheada", simple<AheadACard>()},
-      {"aheadb", simple<AheadBCard>()},
-      {"oak", simple<OakCard>()},
+      {{"ati", {256, 512, 1024, 2048}, 1024}, simple<AtiCard>()},
+      {{"everex", {256, 512, 1024, 2048}, 1024}, board<EverexCard>(kEverexBoard)},
+      {{"everex-e6730", {256, 512, 1024, 2048}, 1024}, board<EverexCard>(kEverexE6730Board)},
+      {{"everex-t6780", {256, 512, 1024, 2048}, 1024}, board<EverexTridentCard>(kEverexT6780Board)},
+      {{"everex-t2360", {256, 512, 1024, 2048}, 1024}, board<EverexTridentCard>(kEverexT2360Board)},
+      {{"trident", {256, 512, 1024, 2048}, 1024}, simple<TridentCard>()},
+      {{"vega", {256}, 256}, simple<VegaCard>()},
+      {{"video7", {256, 512, 1024, 2048}, 1024}, simple<Video7Card>()},
+      {{"paradise", {256, 512, 1024, 2048}, 1024}, simple<ParadiseCard>()},
+      {{"att600", {256, 512, 1024, 2048}, 1024}, simple<Att600Card>()},
+      {{"ct", {256, 512, 1024, 2048}, 1024}, simple<ChipsTechCard>()},
+      {{"tseng3000", {256, 512, 1024, 2048}, 1024}, simple<Tseng3000Card>()},
+      {{"tseng4000", {256, 512, 1024, 2048}, 1024}, simple<Tseng4000Card>()},
+      {{"aheada", {256, 512, 1024, 2048}, 1024}, simple<AheadACard>()},
+      {{"aheadb", {256, 512, 1024, 2048}, 1024}, simple<AheadBCard>()},
+      {{"oak", {256, 512, 1024, 2048}, 1024}, simple<OakCard>()},
   };
   return table;
 }
 
-bool fixedAt256Kb(const std::string& name) { return name == "vga" || name == "vega"; }
-
 }  // namespace
+
+const std::vector<CardModel>& cardModels() {
+  static const std::vector<CardModel> models = [] {
+    std::vector<CardModel> list;
+    for (const CardRow& row : rows()) list.push_back(row.model);
+    return list;
+  }();
+  return models;
+}
+
+const CardModel* findCardModel(const std::string& name) {
+  auto model =
+      std::find_if(cardModels().begin(), cardModels().end(), [&](const CardModel& m) { return m.name == name; });
+  return model == cardModels().end() ? nullptr : &*model;
+}
 
 const std::vector<std::string>& cardNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> list;
-    for (const CardModel& model : models()) list.push_back(model.name);
+    for (const CardModel& model : cardModels()) list.push_back(model.name);
     return list;
   }();
   return names;
 }
 
 int defaultMemoryKb(const std::string& name) {
-  if (fixedAt256Kb(name)) return kFixedMemoryKb;
-  if (name == "vesa") return kVesaMemoryKb;
-  return kChipMemoryKb;
+  const CardModel* model = findCardModel(name);
+  return model == nullptr ? CardConfig{}.memoryKb : model->defaultMemoryKb;
 }
 
 std::unique_ptr<VideoCard> makeCard(const CardConfig& config, const InterruptFlag& interruptFlag) {
-  auto model =
-      std::find_if(models().begin(), models().end(), [&](const CardModel& m) { return m.name == config.name; });
-  if (model == models().end()) return nullptr;
-  if (std::find(std::begin(kMemorySizesKb), std::end(kMemorySizesKb), config.memoryKb) == std::end(kMemorySizesKb)) {
-    return nullptr;
-  }
-  if (fixedAt256Kb(config.name) && config.memoryKb != kFixedMemoryKb) return nullptr;
-  return model->make(config, interruptFlag);
+  auto row = std::find_if(rows().begin(), rows().end(), [&](const CardRow& r) { return r.model.name == config.name; });
+  if (row == rows().end()) return nullptr;
+  const std::vector<int>& sizes = row->model.memorySizesKb;
+  if (std::find(sizes.begin(), sizes.end(), config.memoryKb) == sizes.end()) return nullptr;
+  return row->make(config, interruptFlag);
 }
 
 }  // namespace pc

@@ -88,11 +88,26 @@ struct CardConfig {
   int vesaGranularityKb = 64;
 };
 
-// Names accepted by makeCard, in the order a help text lists them.
+// A card as a user picks it: its name and the display memory it can have.
+// The card table holds these facts once; help texts, the web page and the
+// tests take them from there.
+struct CardModel {
+  std::string name;
+  std::vector<int> memorySizesKb;  // smallest first
+  int defaultMemoryKb = 0;         // when none is named; one of memorySizesKb
+};
+
+// Every card makeCard builds, in the order a help text lists them.
+const std::vector<CardModel>& cardModels();
+
+// The model of that name; null for an unknown name.
+const CardModel* findCardModel(const std::string& name);
+
+// The names of cardModels(), in the same order.
 const std::vector<std::string>& cardNames();
 
-// Memory a card has when none is named: 256 KB for vga and vega, 2048 KB
-// for vesa, 1024 KB for the rest.
+// The memory the named card has when none is named (CardConfig's for an
+// unknown name).
 int defaultMemoryKb(const std::string& name);
 
 // Builds a card at power-on (text mode 03h). Returns null for an unknown

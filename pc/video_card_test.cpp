@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,20 +40,30 @@ Registers call(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16
 
 const VgaCard& vga(Machine& m) { return dynamic_cast<VgaCard&>(m.card()); }
 
-TEST(VideoCardTest, NamesDefaultsAndMemorySizes) {
-  EXPECT_EQ(cardNames().size(), 18u);
+// makeCard builds a card with exactly the memory sizes of its row, and its
+// default is one of them.
+TEST(VideoCardTest, EachCardHasTheMemorySizesOfItsRow) {
+  ASSERT_EQ(cardNames().size(), cardModels().size());
   EXPECT_EQ(cardNames().front(), "vga");
-  for (const std::string& name : cardNames()) {
-    SCOPED_TRACE(name);
-    int memoryKb = defaultMemoryKb(name);
-    EXPECT_EQ(memoryKb, name == "vga" || name == "vega" ? 256 : name == "vesa" ? 2048 : 1024);
-    auto card = makeCard(CardConfig{.name = name, .memoryKb = memoryKb}, InterruptFlag{});
-    ASSERT_NE(card, nullptr);
-    EXPECT_FALSE(card->inGraphicsMode());
-    EXPECT_EQ(makeCard(CardConfig{.name = name, .memoryKb = 768}, InterruptFlag{}), nullptr);
-    bool fixed = name == "vga" || name == "vega";
-    EXPECT_EQ(makeCard(CardConfig{.name = name, .memoryKb = 512}, InterruptFlag{}) == nullptr, fixed);
+  for (const CardModel& model : cardModels()) {
+    SCOPED_TRACE(model.name);
+    EXPECT_EQ(findCardModel(model.name), &model);
+    EXPECT_EQ(defaultMemoryKb(model.name), model.defaultMemoryKb);
+    EXPECT_TRUE(std::is_sorted(model.memorySizesKb.begin(), model.memorySizesKb.end()));
+    EXPECT_NE(std::find(model.memorySizesKb.begin(), model.memorySizesKb.end(), model.defaultMemoryKb),
+              model.memorySizesKb.end());
+    for (int memoryKb : {0, 128, 256, 384, 512, 768, 1024, 2048, 4096}) {
+      SCOPED_TRACE(memoryKb);
+      bool listed =
+          std::find(model.memorySizesKb.begin(), model.memorySizesKb.end(), memoryKb) != model.memorySizesKb.end();
+      auto card = makeCard(CardConfig{.name = model.name, .memoryKb = memoryKb}, InterruptFlag{});
+      EXPECT_EQ(card != nullptr, listed);
+      if (card != nullptr) {
+        EXPECT_FALSE(card->inGraphicsMode());
+      }
+    }
   }
+  EXPECT_EQ(findCardModel("hercules"), nullptr);
   EXPECT_EQ(makeCard(CardConfig{.name = "hercules"}, InterruptFlag{}), nullptr);
 }
 
@@ -374,10 +385,9 @@ TEST(VideoCardTest, EachCardAnswersItsDetectionProbes) {
       {"oak", 2048, kOakMemoryProbe, {kOakMemory512K}},
   };
   for (const Row& row : rows) {
-    for (int memoryKb : {256, 512, 1024, 2048}) {
+    for (int memoryKb : findCardModel(row.card)->memorySizesKb) {
       if (row.memoryKb != kEverySize && row.memoryKb != memoryKb) continue;
       const CardConfig config{.name = row.card, .memoryKb = memoryKb};
-      if (row.memoryKb == kEverySize && makeCard(config, InterruptFlag{}) == nullptr) continue;
       SCOPED_TRACE(std::string(row.card) + " " + std::to_string(memoryKb) + " KB, " + row.probe.what);
       auto machine = Machine::forTest(config);
       const Answer answer = StepRunner(*machine).run(row.probe.steps);

@@ -2,11 +2,13 @@
 // and can save what its screen showed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -26,6 +28,45 @@ struct Options {
   std::vector<std::string> verixArguments;
 };
 
+// "a", "a and b", "a, b and c" (or "or" for the last join).
+std::string listed(const std::vector<std::string>& items, const std::string& lastJoin) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " " + lastJoin + " " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// The --memory lines of the help, from the card table: every size a card
+// can have, the default most cards have, and the cards that differ.
+std::string describeMemory() {
+  std::vector<int> sizes;
+  std::vector<std::pair<int, std::vector<std::string>>> defaults;  // in the table's order
+  for (const pc::CardModel& model : pc::cardModels()) {
+    for (int kb : model.memorySizesKb) {
+      if (std::find(sizes.begin(), sizes.end(), kb) == sizes.end()) sizes.push_back(kb);
+    }
+    auto group =
+        std::find_if(defaults.begin(), defaults.end(), [&](const auto& g) { return g.first == model.defaultMemoryKb; });
+    if (group == defaults.end()) group = defaults.insert(defaults.end(), {model.defaultMemoryKb, {}});
+    group->second.push_back(model.name);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  auto most = std::max_element(defaults.begin(), defaults.end(),
+                               [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  std::vector<std::string> sizeTexts;
+  for (int kb : sizes) sizeTexts.push_back(std::to_string(kb));
+  std::vector<std::string> others;
+  for (const auto& [kb, names] : defaults) {
+    if (kb != most->first) others.push_back(listed(names, "and") + " " + std::to_string(kb));
+  }
+  std::string text = "  --memory=KB             display memory: " + listed(sizeTexts, "or") + "\n" +
+                     "                          (default " + std::to_string(most->first);
+  for (size_t i = 0; i < others.size(); ++i) text += (i == 0 ? "; " : ", ") + others[i];
+  return text + ")\n";
+}
+
 void printHelp() {
   std::printf(
       "usage: verix-pc [--card=NAME] [--memory=KB] [--vesa-modes=100,101,...] [--vesa-granularity=KB]\n"
@@ -34,9 +75,8 @@ void printHelp() {
       "\n"
       "Runs VERIX on an emulated PC and ends with VERIX's own output and exit status.\n"
       "\n"
-      "  --card=NAME             the video card (default vesa)\n"
-      "  --memory=KB             display memory: 256, 512, 1024 or 2048\n"
-      "                          (default 1024; vga and vega 256, vesa 2048)\n"
+      "  --card=NAME             the video card (default %s)\n"
+      "%s"
       "  --vesa-modes=LIST       the VESA BIOS's mode numbers, in hexadecimal\n"
       "                          (default 100,101,103,105,107)\n"
       "  --vesa-granularity=KB   the VESA window granularity, 1 to 64 (default 64)\n"
@@ -47,7 +87,8 @@ void printHelp() {
       "  --threads=N             threads for the passes over large pictures, 1 to 64\n"
       "                          (default: the cores, at most 8); the output is the same\n"
       "\n"
-      "Cards:");
+      "Cards:",
+      pc::CardConfig{}.name.c_str(), describeMemory().c_str());
   for (const std::string& name : pc::cardNames()) std::printf(" %s", name.c_str());
   std::printf("\n");
 }

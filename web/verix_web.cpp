@@ -20,8 +20,6 @@
 
 namespace {
 
-// The display memory a card may be built with.
-constexpr int kMemorySizesKb[] = {256, 512, 1024, 2048};
 // verix_run's answer when the page asked for a card that cannot be built
 // (or no console could be had): the program never ran.
 constexpr int kCannotRun = -1;
@@ -41,17 +39,12 @@ struct StreamCloser {
 
 std::string describeCards() {
   std::string json = "[";
-  for (const std::string& name : pc::cardNames()) {
+  for (const pc::CardModel& model : pc::cardModels()) {
     if (json.size() > 1) json += ",";
-    json += "{\"name\":\"" + name + "\",\"defaultKb\":" + std::to_string(pc::defaultMemoryKb(name)) + ",\"memoryKb\":[";
-    bool first = true;
-    for (int kb : kMemorySizesKb) {
-      pc::CardConfig config;
-      config.name = name;
-      config.memoryKb = kb;
-      if (pc::makeCard(config, pc::InterruptFlag{}) == nullptr) continue;
-      json += (first ? "" : ",") + std::to_string(kb);
-      first = false;
+    json +=
+        "{\"name\":\"" + model.name + "\",\"defaultKb\":" + std::to_string(model.defaultMemoryKb) + ",\"memoryKb\":[";
+    for (size_t i = 0; i < model.memorySizesKb.size(); ++i) {
+      json += (i == 0 ? "" : ",") + std::to_string(model.memorySizesKb[i]);
     }
     json += "]}";
   }
