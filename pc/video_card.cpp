@@ -104,7 +104,7 @@ const std::vector<std::string>& cardNames() {
 
 int defaultMemoryKb(const std::string& name) {
   const CardModel* model = findCardModel(name);
-  return model == nullptr ? CardConfig{}.memoryKb : model->defaultMemoryKb;
+  return model == nullptr ? 0 : model->defaultMemoryKb;
 }
 
 std::unique_ptr<VideoCard> makeCard(const CardConfig& config, const InterruptFlag& interruptFlag) {

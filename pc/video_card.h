@@ -79,15 +79,6 @@ class VideoCard {
   virtual const std::vector<BankSwitch>& bankSwitches() const = 0;
 };
 
-// What a card is made of: which chip, how much display memory, and for VESA
-// the BIOS's mode list and window granularity.
-struct CardConfig {
-  std::string name = "vesa";
-  int memoryKb = 2048;
-  std::vector<uint16_t> vesaModes = {0x100, 0x101, 0x103, 0x105, 0x107};
-  int vesaGranularityKb = 64;
-};
-
 // A card as a user picks it: its name and the display memory it can have.
 // The card table holds these facts once; help texts, the web page and the
 // tests take them from there.
@@ -106,9 +97,17 @@ const CardModel* findCardModel(const std::string& name);
 // The names of cardModels(), in the same order.
 const std::vector<std::string>& cardNames();
 
-// The memory the named card has when none is named (CardConfig's for an
-// unknown name).
+// The memory the named card has when none is named; 0 for an unknown name.
 int defaultMemoryKb(const std::string& name);
+
+// What a card is made of: which chip, how much display memory, and for VESA
+// the BIOS's mode list and window granularity.
+struct CardConfig {
+  std::string name = "vesa";
+  int memoryKb = defaultMemoryKb(name);  // the card's own default unless given
+  std::vector<uint16_t> vesaModes = {0x100, 0x101, 0x103, 0x105, 0x107};
+  int vesaGranularityKb = 64;
+};
 
 // Builds a card at power-on (text mode 03h). Returns null for an unknown
 // name or a memory size the card cannot have.

@@ -68,6 +68,13 @@ std::string describeMemory() {
 }
 
 void printHelp() {
+  const pc::CardConfig card;
+  std::string modes;
+  for (uint16_t mode : card.vesaModes) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%s%x", modes.empty() ? "" : ",", mode);
+    modes += number;
+  }
   std::printf(
       "usage: verix-pc [--card=NAME] [--memory=KB] [--vesa-modes=100,101,...] [--vesa-granularity=KB]\n"
       "                [--screenshot=FILE] [--key-at=N] [--threads=N]\n"
@@ -78,8 +85,8 @@ void printHelp() {
       "  --card=NAME             the video card (default %s)\n"
       "%s"
       "  --vesa-modes=LIST       the VESA BIOS's mode numbers, in hexadecimal\n"
-      "                          (default 100,101,103,105,107)\n"
-      "  --vesa-granularity=KB   the VESA window granularity, 1 to 64 (default 64)\n"
+      "                          (default %s)\n"
+      "  --vesa-granularity=KB   the VESA window granularity, 1 to 64 (default %d)\n"
       "  --screenshot=FILE       save the screen as it stood when VERIX left graphics\n"
       "                          mode, as a binary PPM; nothing if it never entered one\n"
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
@@ -88,7 +95,7 @@ void printHelp() {
       "                          (default: the cores, at most 8); the output is the same\n"
       "\n"
       "Cards:",
-      pc::CardConfig{}.name.c_str(), describeMemory().c_str());
+      card.name.c_str(), describeMemory().c_str(), modes.c_str(), card.vesaGranularityKb);
   for (const std::string& name : pc::cardNames()) std::printf(" %s", name.c_str());
   std::printf("\n");
 }
