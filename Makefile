@@ -9,8 +9,12 @@
 #   make uninstall  removes exactly the files that install put in place
 #   make fuzz       builds the fuzz targets with clang and runs each for
 #                   FUZZ_SECONDS (default 60), failing on any finding
-# xvfb and xauth give the window tests a desktop where there is none:
-#   xvfb-run -a -s "-screen 0 1280x1024x24" make test
+#   make clean      removes the build folders
+# make test ends with a note on the tests it skipped. xvfb and xauth give the
+# window tests a desktop where there is none:
+#   xvfb-run -a make test
+# and VERIX_CORPUS_DIR names a folder of real pictures for the corpus tests:
+#   make test VERIX_CORPUS_DIR=/path/to/corpus
 BUILD ?= build
 PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
@@ -23,6 +27,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CORPUS ?= ../shared/corpus
 BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
+# The tests' folder of real pictures, when given (the build keeps the last one).
+CORPUS_OPTION := $(if $(VERIX_CORPUS_DIR),-DVERIX_CORPUS_DIR=$(abspath $(VERIX_CORPUS_DIR)))
 
 .PHONY: all deps bench-deps fuzz-deps build run test bench install uninstall fuzz clean
 
@@ -55,15 +61,17 @@ fuzz-deps:
 	$(call install-missing,$(PACKAGES) $(FUZZ_PACKAGES))
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CORPUS_OPTION)
 	cmake --build $(BUILD)
 
 run: build
 	$(BUILD)/tools/make-sample-picture $(BUILD)/sample.tga
 	$(BUILD)/driver/verix $(BUILD)/sample.tga -o$(BUILD)/sample.gif
 
+# After the run, one note on what was skipped and how to run it.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc) || { status=$$?; tests/skipped_tests.sh $(BUILD); exit $$status; }
+	@tests/skipped_tests.sh $(BUILD)
 
 bench: build bench-deps
 	@for b in $(BENCHMARKS); do \

@@ -75,7 +75,7 @@ TEST_F(ConvertedPicturesTest, GeneratedPicturesGiveTheSameBytes) {
 
 TEST_F(ConvertedPicturesTest, CorpusPhotographsGiveTheSameBytes) {
   const std::filesystem::path photos = kCorpus / "photos";
-  if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << "no picture corpus at VERIX_CORPUS_DIR";
+  if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << testing::noCorpus(kCorpus);
   // 512 rows reduced to 333, again sharing no factor.
   expectHashes(
       {

@@ -108,7 +108,7 @@ std::vector<std::string> corpusFiles() {
 }
 
 TEST(CorpusPictureTest, TheCorpusIsThere) {
-  if (!std::filesystem::is_directory(kCorpus / "tga")) GTEST_SKIP() << "the picture corpus is not beside the project";
+  if (!std::filesystem::is_directory(kCorpus / "tga")) GTEST_SKIP() << testing::noCorpus(kCorpus);
   EXPECT_FALSE(corpusFiles().empty()) << "no TARGA file in the corpus";
 }
 
@@ -158,7 +158,7 @@ TEST(CorpusPictureTest, TheBottomRightFileIsItsTopLeftTwinTurnedHalfRound) {
   const std::filesystem::path topLeft = kCorpus / "tga" / "top_left.tga";
   const std::filesystem::path bottomRight = kCorpus / "tga" / "bottom_right.tga";
   if (!std::filesystem::exists(topLeft) || !std::filesystem::exists(bottomRight)) {
-    GTEST_SKIP() << "the picture corpus is not beside the project";
+    GTEST_SKIP() << testing::noCorpus(kCorpus);
   }
   std::vector<uint8_t> topLeftFile = testing::readFile(topLeft.string());
   const std::vector<uint8_t> bottomRightFile = testing::readFile(bottomRight.string());
@@ -180,7 +180,7 @@ TEST(CorpusPictureTest, TheBottomRightFileIsItsTopLeftTwinTurnedHalfRound) {
 // put the blue quarter.
 TEST(CorpusPictureTest, TheTopRightFileShowsWhatAnotherReaderFinds) {
   const std::filesystem::path topRight = kCorpus / "tga" / "rgb32rle_top_right.tga";
-  if (!std::filesystem::exists(topRight)) GTEST_SKIP() << "the picture corpus is not beside the project";
+  if (!std::filesystem::exists(topRight)) GTEST_SKIP() << testing::noCorpus(kCorpus);
   const std::optional<DecodedPicture> mended = referencePicture(testing::readFile(topRight.string()));
   ASSERT_TRUE(mended);
   EXPECT_EQ(mended->at(90, 90), (Rgb{0, 0, 0}));

@@ -17,7 +17,7 @@ const std::string kVerixPc = VERIX_PC_BINARY;
 const std::filesystem::path kCorpus = VERIX_CORPUS_DIR;
 
 TEST(CorpusRunTest, EveryFileConvertsToAGif) {
-  if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << "the picture corpus is not beside the project";
+  if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << testing::noCorpus(kCorpus);
   testing::TempDir dir;
   int files = 0;
   for (const char* folder : {"tga", "photos"}) {

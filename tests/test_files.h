@@ -72,6 +72,12 @@ inline std::vector<uint8_t> targaFile(int width, int height, const std::function
   return bytes;
 }
 
+// Why a test of real pictures skips: the build's folder of them
+// (VERIX_CORPUS_DIR, with tga/ and photos/ in it) is not there.
+inline std::string noCorpus(const std::filesystem::path& corpus) {
+  return "no picture corpus at " + corpus.string() + " (VERIX_CORPUS_DIR)";
+}
+
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) { (void)writeFileBytes(path, bytes); }
 
 inline std::vector<uint8_t> readFile(const std::string& path) {
