@@ -385,7 +385,7 @@ TEST_F(DocumentationTest, TheManualPagesNameTheOptionsOfTheirPrograms) {
   EXPECT_EQ(tagModes, usageModes);
 }
 
-TEST_F(DocumentationTest, TheCardsAreTheTablesInItsOrderAndTheirNumberInWords) {
+TEST_F(DocumentationTest, TheCardListAndTheNumberOfCardsAreTheTables) {
   const std::string text = help();
   const std::string cardsLine = linesOf(text).back();
   std::vector<std::string> listed;
