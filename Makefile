@@ -3,7 +3,8 @@
 #   make test  the same set-up, then the whole test suite
 #   make bench the same set-up, the programs compared (a list of its own, which
 #              make test never needs), then the benchmarks and bench/compare.sh;
-#              CORPUS names the folder of real pictures (default ../shared/corpus)
+#              CORPUS names the folder of real pictures (default VERIX_CORPUS_DIR
+#              when given, else ../shared/corpus)
 #   make install    builds and installs verix, verix-pc and their manual pages
 #                   under PREFIX (default /usr/local), below DESTDIR if given
 #   make uninstall  removes exactly the files that install put in place
@@ -25,7 +26,7 @@ BENCH_PACKAGES := hyperfine imagemagick graphicsmagick python3-pil time
 FUZZ_PACKAGES := clang libclang-rt-dev llvm
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-CORPUS ?= ../shared/corpus
+CORPUS ?= $(or $(VERIX_CORPUS_DIR),../shared/corpus)
 BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
 # The tests' folder of real pictures, when given (the build keeps the last one).
 CORPUS_OPTION := $(if $(VERIX_CORPUS_DIR),-DVERIX_CORPUS_DIR=$(abspath $(VERIX_CORPUS_DIR)))
