@@ -113,12 +113,16 @@ uint8_t Machine::dosReadKey() {
   connectMonitorIfDrawing();
   if (monitor_) {
     refreshMonitor(true);
-    monitor_->finishPicture();
     if (!pendingMonitorKeys_.empty()) {
       uint8_t key = pendingMonitorKeys_.front();
       pendingMonitorKeys_.pop_front();
       return key;
     }
+    // A key already there is read without a wait (the drain of a key
+    // abort reads only such keys): no picture is finished for it.
+    if (auto key = monitor_->pollKey()) return *key;
+    if (keyboard_->keyWaiting()) return keyboard_->readKey(0);
+    monitor_->finishPicture();
     // A person who sees the picture answers at the keyboard, or in the
     // monitor itself when it takes keys.
     while (monitor_->watched()) {

@@ -126,8 +126,13 @@ class FakeMonitor : public Monitor {
   FakeMonitor(bool watched, bool takesKeys) : watched_(watched), takesKeys_(takesKeys) {}
   void modeChanged(bool graphics) override { modes.push_back(graphics); }
   void show(const Screenshot&) override {}
-  void finishPicture() override {}
-  std::optional<uint8_t> pollKey() override { return std::nullopt; }
+  void finishPicture() override { ++finishes; }
+  std::optional<uint8_t> pollKey() override {
+    if (keys.empty()) return std::nullopt;
+    uint8_t key = keys.front();
+    keys.erase(keys.begin());
+    return key;
+  }
   bool watched() const override { return watched_; }
   bool takesKeys() const override { return takesKeys_; }
   std::optional<uint8_t> waitKey(int) override {
@@ -140,6 +145,8 @@ class FakeMonitor : public Monitor {
   int keyAtWait = 0;  // 0: none
   int closesAfter = 0;
   int waits = 0;
+  int finishes = 0;
+  std::vector<uint8_t> keys;  // pressed in it, waiting
   std::vector<bool> modes;  // every change of mode it was told of
 
  private:
@@ -158,15 +165,18 @@ TEST(MachineTest, TheKeyWaitWaitsOnlyWhileAPersonSeesThePicture) {
     uint8_t key;
     std::optional<int> keyboardTimeoutMs;  // of the keyboard read, if any
     int waits;                             // slices waited in the monitor
+    int finishes;                          // pictures finished for a wait
+    uint8_t inMonitor = 0;                 // pressed in the monitor before the read
   };
   const Case cases[] = {
-      {"no monitor", false, false, false, 0, 0, 0, 0, kAtOnce, 0},
-      {"no monitor, a key typed", false, false, false, 0, 0, 'k', 'k', kAtOnce, 0},
-      {"a window not open", true, false, true, 0, 0, 0, 0, kAtOnce, 0},
-      {"the terminal showing it", true, true, false, 0, 0, 0, 0, kWhileKeysCanCome, 0},
-      {"a window, a key in it", true, true, true, 3, 0, 0, 'w', std::nullopt, 3},
-      {"a window, a key at the keyboard", true, true, true, 0, 0, 'k', 'k', kAtOnce, 0},
-      {"a window closed", true, true, true, 0, 2, 0, 0, kAtOnce, 2},
+      {"no monitor", false, false, false, 0, 0, 0, 0, kAtOnce, 0, 0},
+      {"no monitor, a key typed", false, false, false, 0, 0, 'k', 'k', kAtOnce, 0, 0},
+      {"a window not open", true, false, true, 0, 0, 0, 0, kAtOnce, 0, 1},
+      {"the terminal showing it", true, true, false, 0, 0, 0, 0, kWhileKeysCanCome, 0, 1},
+      {"a window, a key in it", true, true, true, 3, 0, 0, 'w', std::nullopt, 3, 1},
+      {"a window, a key at the keyboard", true, true, true, 0, 0, 'k', 'k', kAtOnce, 0, 0},
+      {"a window, a key in it already", true, true, true, 0, 0, 0, 'm', std::nullopt, 0, 0, 'm'},
+      {"a window closed", true, true, true, 0, 2, 0, 0, kAtOnce, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,13 +188,36 @@ TEST(MachineTest, TheKeyWaitWaitsOnlyWhileAPersonSeesThePicture) {
       auto owned = std::make_unique<FakeMonitor>(c.watched, c.takesKeys);
       owned->keyAtWait = c.keyAtWait;
       owned->closesAfter = c.closesAfter;
+      if (c.inMonitor != 0) owned->keys.push_back(c.inMonitor);
       monitor = owned.get();
       machine->attachMonitor(std::move(owned));
     }
     EXPECT_EQ(machine->dosReadKey(), c.key);
     EXPECT_EQ(keyboard.lastReadTimeoutMs(), c.keyboardTimeoutMs);
     EXPECT_EQ(monitor != nullptr ? monitor->waits : 0, c.waits);
+    EXPECT_EQ(monitor != nullptr ? monitor->finishes : 0, c.finishes) << "finished only for a read that waits";
   }
+}
+
+// A key abort drains the waiting keys, each read finding its key there: the
+// monitor is never told the program waits, as it is at the closing wait.
+TEST(MachineTest, TheDrainOfAKeyAbortFinishesNoPicture) {
+  auto machine = Machine::forTest();
+  auto& keyboard = static_cast<ScriptedKeyboard&>(machine->keyboard());
+  auto owned = std::make_unique<FakeMonitor>(true, true);
+  FakeMonitor& monitor = *owned;
+  machine->attachMonitor(std::move(owned));
+  monitor.keys = {'a', 'b'};
+  keyboard.press('c');
+  std::string drained;
+  while (machine->dosKeyWaiting()) drained += static_cast<char>(machine->dosReadKey());
+  EXPECT_EQ(drained, "abc");
+  EXPECT_EQ(monitor.finishes, 0);
+  EXPECT_EQ(monitor.waits, 0);
+
+  monitor.keyAtWait = 1;
+  EXPECT_EQ(machine->dosReadKey(), 'w');
+  EXPECT_EQ(monitor.finishes, 1) << "the closing wait";
 }
 
 TEST(MachineTest, AMonitorIsConnectedOnlyWhenTheCardFirstEntersAGraphicsMode) {

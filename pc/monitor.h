@@ -17,8 +17,11 @@ class Monitor {
   // The screen as it stands, offered at most about 30 times a second while
   // in a graphics mode, and once more before the program waits for a key.
   virtual void show(const Screenshot& screen) = 0;
-  // The program is about to wait for its key: whatever picture the monitor
-  // still owes goes up now, so the finished one is there during the wait.
+  // The program reads a key and none is there, in the monitor or at the
+  // keyboard: it is about to wait (the closing wait after the picture).
+  // Whatever picture the monitor still owes goes up now, so the finished
+  // one is there during the wait. A read that finds a key waiting (every
+  // read of the drain after a key abort) never calls it.
   virtual void finishPicture() = 0;
   // A key pressed in the monitor itself (a window), if any; never waits.
   virtual std::optional<uint8_t> pollKey() = 0;
