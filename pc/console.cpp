@@ -31,7 +31,10 @@ void Console::emit(std::string_view bytes) {
   }
 }
 
-void Console::write(std::string_view text) { emit(text); }
+void Console::write(std::string_view text) {
+  emit(text);
+  if (textScreen_) textScreen_->write(text, attribute_);
+}
 
 void Console::writeError(std::string_view text) {
   if (stream_ == nullptr) {
@@ -50,6 +53,10 @@ void Console::setTextAttribute(uint8_t attribute) {
 
 void Console::readCursor(uint8_t& row, uint8_t& column) {
   if (isTerminal_) emit(kSaveCursor);
+  if (textScreen_) {
+    savedScreenRow_ = textScreen_->cursorRow();
+    savedScreenColumn_ = textScreen_->cursorColumn();
+  }
   savedRow_ = kReportedRow;
   savedColumn_ = kReportedColumn;
   cursorSaved_ = true;
@@ -58,7 +65,9 @@ void Console::readCursor(uint8_t& row, uint8_t& column) {
 }
 
 void Console::setCursor(uint8_t row, uint8_t column) {
-  if (isTerminal_ && cursorSaved_ && row == savedRow_ && column == savedColumn_) emit(kRestoreCursor);
+  if (!cursorSaved_ || row != savedRow_ || column != savedColumn_) return;
+  if (isTerminal_) emit(kRestoreCursor);
+  if (textScreen_) textScreen_->setCursor(savedScreenRow_, savedScreenColumn_);
 }
 
 void Console::flush() {

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -40,6 +43,17 @@ class Console {
   bool isTerminal() const { return isTerminal_; }
   void flush();
 
+  // From now on every write also goes to a text screen, as a PC's console
+  // showed it, for a monitor that shows text too. The cursor services then
+  // save and restore its cursor as they do the terminal's.
+  void keepTextScreen() { textScreen_ = std::make_unique<TextScreen>(); }
+  // Null unless kept.
+  const TextScreen* textScreen() const { return textScreen_.get(); }
+  // A mode set blanks the text screen.
+  void clearTextScreen() {
+    if (textScreen_) textScreen_->clear();
+  }
+
   // What a capturing console has collected.
   const std::string& captured() const { return captured_; }
   const std::string& capturedErrors() const { return capturedErrors_; }
@@ -55,6 +69,9 @@ class Console {
   uint8_t savedRow_ = 0;
   uint8_t savedColumn_ = 0;
   bool cursorSaved_ = false;
+  std::unique_ptr<TextScreen> textScreen_;
+  int savedScreenRow_ = 0;
+  int savedScreenColumn_ = 0;
 };
 
 }  // namespace pc

@@ -10,6 +10,8 @@ namespace {
 constexpr uint8_t kSetCursor = 0x02;
 constexpr uint8_t kReadCursor = 0x03;
 constexpr uint8_t kReadTicks = 0x00;
+constexpr uint8_t kSetMode = 0x00;
+constexpr uint8_t kKeepDisplayMemory = 0x80;  // AL bit 7 of a mode set
 constexpr int64_t kRefreshIntervalMs = 33;  // about 30 pictures a second
 constexpr int kKeyWaitSliceMs = 50;
 
@@ -83,7 +85,10 @@ void Machine::int10(Registers& regs) {
   // Setting a DAC register or the VESA window never leaves a mode.
   bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
   if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
+  const bool setsMode = regs.ah() == kSetMode;
+  const bool clears = setsMode && (regs.al() & kKeepDisplayMemory) == 0;
   card_->int10(regs, *this);
+  if (clears && !card_->inGraphicsMode()) console_->clearTextScreen();
   connectMonitorIfDrawing();
   if (monitor_ && card_->inGraphicsMode() != monitorInGraphics_) refreshMonitor(true);
 }
@@ -136,6 +141,33 @@ uint8_t Machine::dosReadKey() {
   return keyboard_->readKey(0);
 }
 
+void Machine::dosWrite(std::string_view text) {
+  console_->write(text);
+  // A finished line goes up at once, so the text is there even when the
+  // program does not come back for a while (a slow open, a long pass); the
+  // counting of a pass is shown at most ~30 times a second.
+  if (monitor_ && console_->textScreen() != nullptr && !card_->inGraphicsMode())
+    refreshMonitor(text.find('\n') != std::string_view::npos);
+}
+
+void Machine::holdScreenForPerson() {
+  console_->flush();
+  if (!monitor_) return;
+  refreshMonitor(true);
+  // Keys typed before the last text was there do not answer it.
+  while (monitor_->pollKey()) {
+  }
+  pendingMonitorKeys_.clear();
+  while (keyboard_->keyWaiting()) keyboard_->readKey(0);
+  while (monitor_->watched()) {
+    if (!monitor_->takesKeys()) {
+      keyboard_->readKey(Keyboard::kWaitWhileKeysCanCome);
+      return;
+    }
+    if (keyboard_->keyWaiting() || monitor_->waitKey(kKeyWaitSliceMs)) return;
+  }
+}
+
 void Machine::connectMonitorIfDrawing() {
   if (!connectMonitor_ || !card_->inGraphicsMode()) return;
   MonitorConnector connect = std::move(connectMonitor_);
@@ -150,11 +182,18 @@ void Machine::refreshMonitor(bool now) {
     monitor_->modeChanged(graphics);
     now = true;
   }
-  if (!graphics) return;
+  const TextScreen* text = console_->textScreen();
+  if (!graphics && text == nullptr) return;
+  if (!graphics && text->version() == lastShownText_ && !now) return;
   int64_t ms = nowMs();
   if (!now && ms - lastShownMs_ < kRefreshIntervalMs) return;
   lastShownMs_ = ms;
-  monitor_->show(card_->screenshot());
+  if (graphics) {
+    monitor_->show(card_->screenshot());
+  } else {
+    lastShownText_ = text->version();
+    monitor_->showText(*text);
+  }
 }
 
 uint8_t Machine::readByte(uint32_t physical) {

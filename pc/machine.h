@@ -70,7 +70,7 @@ class Machine final : public DosMachine, private MemoryBus {
   // key already typed, or gives 0 at once.
   bool dosKeyWaiting() override;
   uint8_t dosReadKey() override;
-  void dosWrite(std::string_view text) override { console_->write(text); }
+  void dosWrite(std::string_view text) override;
   void dosWriteError(std::string_view text) override { console_->writeError(text); }
   void setTextAttribute(uint8_t attribute) override { console_->setTextAttribute(attribute); }
 
@@ -84,6 +84,11 @@ class Machine final : public DosMachine, private MemoryBus {
   // never draws never loads a monitor's libraries.
   using MonitorConnector = std::function<std::unique_ptr<Monitor>()>;
   void attachMonitorWhenDrawing(MonitorConnector connect) { connectMonitor_ = std::move(connect); }
+  // After the run: while the monitor shows the screen to a person, waits
+  // for a key pressed from now on (at the keyboard or in the monitor) or
+  // the monitor's going away, so that the last text is read; returns at
+  // once when nobody sees it.
+  void holdScreenForPerson();
   bool interruptsEnabled() const { return interruptFlag_.enabled; }
   VideoCard& card() { return *card_; }
   Console& console() { return *console_; }
@@ -101,7 +106,8 @@ class Machine final : public DosMachine, private MemoryBus {
   void writeByte(uint32_t physical, uint8_t value) override;
   void connectMonitorIfDrawing();
   // Tells the monitor about a change of mode and, at most ~30 times a
-  // second (or at once with `now`), shows it the screen.
+  // second (or at once with `now`), shows it the screen: the graphics one,
+  // or in text modes the console's text screen when it keeps one.
   void refreshMonitor(bool now);
 
   static constexpr uint32_t kAddressSpace = 1 << 20;
@@ -119,6 +125,7 @@ class Machine final : public DosMachine, private MemoryBus {
   bool monitorInGraphics_ = false;
   std::deque<uint8_t> pendingMonitorKeys_;
   int64_t lastShownMs_ = 0;
+  uint64_t lastShownText_ = 0;
   bool keepLastScreen_ = false;
   Screenshot lastScreen_;
 };

@@ -125,7 +125,8 @@ class FakeMonitor : public Monitor {
  public:
   FakeMonitor(bool watched, bool takesKeys) : watched_(watched), takesKeys_(takesKeys) {}
   void modeChanged(bool graphics) override { modes.push_back(graphics); }
-  void show(const Screenshot&) override {}
+  void show(const Screenshot&) override { ++pictures; }
+  void showText(const TextScreen& screen) override { texts.push_back(screen); }
   void finishPicture() override { ++finishes; }
   std::optional<uint8_t> pollKey() override {
     if (keys.empty()) return std::nullopt;
@@ -146,6 +147,8 @@ class FakeMonitor : public Monitor {
   int closesAfter = 0;
   int waits = 0;
   int finishes = 0;
+  int pictures = 0;
+  std::vector<TextScreen> texts;  // every text screen it was shown
   std::vector<uint8_t> keys;  // pressed in it, waiting
   std::vector<bool> modes;  // every change of mode it was told of
 
@@ -260,6 +263,44 @@ TEST(MachineTest, AMonitorIsConnectedOnlyWhenTheCardFirstEntersAGraphicsMode) {
   bare->int10(regs);
   EXPECT_EQ(connects, 2);
   EXPECT_EQ(bare->dosReadKey(), 0) << "nobody sees the picture: answered at once";
+}
+
+// Where the console keeps a text screen, the monitor is shown it in text
+// modes: a finished line at once, the counting of a pass at the latest when
+// the program reads a key.
+TEST(MachineTest, InTextModesTheMonitorIsShownTheConsolesTextScreen) {
+  auto machine = Machine::forTest();
+  machine->console().keepTextScreen();
+  auto owned = std::make_unique<FakeMonitor>(true, true);
+  FakeMonitor& monitor = *owned;
+  machine->attachMonitor(std::move(owned));
+  auto firstCells = [](const TextScreen& screen, int row, int count) {
+    std::string text;
+    for (int column = 0; column < count; ++column) text += static_cast<char>(screen.cell(row, column).character);
+    return text;
+  };
+  machine->dosWrite("one\n");
+  machine->dosWrite("two\n");
+  ASSERT_EQ(monitor.texts.size(), 2u) << "each line at once";
+  EXPECT_EQ(firstCells(monitor.texts.back(), 1, 3), "two");
+  Registers regs;
+  regs.setAh(0x03);
+  machine->int10(regs);
+  machine->dosWrite("%  0");
+  regs.setAh(0x02);
+  machine->int10(regs);
+  machine->dosWrite("% 50");
+  monitor.keyAtWait = 1;
+  EXPECT_EQ(machine->dosReadKey(), 'w');
+  EXPECT_EQ(firstCells(monitor.texts.back(), 2, 4), "% 50") << "the count in its place";
+
+  regs.ax = 0x13;
+  machine->int10(regs);
+  size_t texts = monitor.texts.size();
+  machine->dosWrite("unseen\n");
+  EXPECT_FALSE(machine->dosKeyWaiting());
+  EXPECT_EQ(monitor.texts.size(), texts) << "graphics modes show the card's screen";
+  EXPECT_GT(monitor.pictures, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "pc/text_screen.h"
 #include "pc/video_card.h"
 
 namespace pc {
@@ -17,6 +18,10 @@ class Monitor {
   // The screen as it stands, offered at most about 30 times a second while
   // in a graphics mode, and once more before the program waits for a key.
   virtual void show(const Screenshot& screen) = 0;
+  // The console's text screen as it stands, offered as `show` offers the
+  // graphics screen while the card is in a text mode, when the console
+  // keeps one. A monitor that shows only graphics ignores it.
+  virtual void showText(const TextScreen& /*screen*/) {}
   // The program reads a key and none is there, in the monitor or at the
   // keyboard: it is about to wait (the closing wait after the picture).
   // Whatever picture the monitor still owes goes up now, so the finished
