@@ -1,0 +1,395 @@
+#include "monitors/console_font.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#ifdef VERIX_HAVE_ZLIB
+#include <zlib.h>
+
+#include "monitors/shared_library.h"
+#endif
+
+namespace monitors {
+
+namespace {
+// PSF version 1: magic 36h 04h, mode, bytes a glyph (its height, 8 wide);
+// 256 glyphs, 512 with mode bit 0; a Unicode table follows with bit 1 or 2.
+// Each glyph's entry in the table is a list of 16-bit little-endian code
+// points ending in FFFFh (FFFEh starts sequences, which name no single
+// character).
+//
+//   offset  size  field
+//   0       2     magic
+//   2       1     mode
+//   3       1     charsize
+constexpr uint8_t kPsf1Magic[] = {0x36, 0x04};
+constexpr size_t kPsf1HeaderBytes = 4;
+constexpr uint8_t kPsf1Has512 = 0x01;
+constexpr uint8_t kPsf1HasTable = 0x02 | 0x04;
+constexpr uint16_t kPsf1Separator = 0xFFFF;
+constexpr uint16_t kPsf1StartSequence = 0xFFFE;
+// PSF version 2: a header of little-endian 32-bit words; the table holds
+// UTF-8 strings, each glyph's ending in FFh (FEh starts sequences).
+//
+//   offset  field
+//   0       magic 72h B5h 4Ah 86h
+//   4       version
+//   8       headersize (offset of the glyphs)
+//   12      flags (bit 0: a Unicode table)
+//   16      length (number of glyphs)
+//   20      charsize (bytes a glyph)
+//   24      height
+//   28      width
+constexpr uint8_t kPsf2Magic[] = {0x72, 0xB5, 0x4A, 0x86};
+constexpr size_t kPsf2HeaderBytes = 32;
+constexpr uint32_t kPsf2HasTable = 0x01;
+constexpr uint8_t kPsf2Separator = 0xFF;
+constexpr uint8_t kPsf2StartSequence = 0xFE;
+
+constexpr int kAsciiCharacters = 128;
+// A larger font file is no console font.
+constexpr size_t kMaxFontBytes = 1 << 20;
+
+uint32_t word32(std::span<const uint8_t> bytes, size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+// The code point of the UTF-8 character at `at`, which moves past it.
+uint32_t nextUtf8(std::span<const uint8_t> bytes, size_t& at) {
+  uint8_t lead = bytes[at++];
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  uint32_t point = more == 0 ? lead : lead & (0x3F >> more);
+  for (int i = 0; i < more && at < bytes.size() && (bytes[at] & 0xC0) == 0x80; ++i) point = point << 6 | (bytes[at++] & 0x3F);
+  return point;
+}
+
+// The glyphs of `bytes` from `glyphsAt`, and which glyph each ASCII
+// character is, from the table (-1: the table names none).
+struct PsfFont {
+  size_t glyphsAt = 0;
+  size_t glyphCount = 0;
+  std::array<int, kAsciiCharacters> glyphOfAscii{};
+  bool hasTable = false;
+};
+
+std::optional<PsfFont> readPsf1(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kPsf1HeaderBytes || !std::equal(std::begin(kPsf1Magic), std::end(kPsf1Magic), bytes.begin()))
+    return std::nullopt;
+  uint8_t mode = bytes[2];
+  if (bytes[3] != ConsoleFont::kHeight) return std::nullopt;
+  PsfFont font;
+  font.glyphsAt = kPsf1HeaderBytes;
+  font.glyphCount = (mode & kPsf1Has512) ? 512 : 256;
+  size_t tableAt = font.glyphsAt + font.glyphCount * ConsoleFont::kHeight;
+  if (bytes.size() < tableAt) return std::nullopt;
+  font.glyphOfAscii.fill(-1);
+  font.hasTable = (mode & kPsf1HasTable) != 0;
+  size_t glyph = 0;
+  bool inSequence = false;
+  for (size_t at = tableAt; font.hasTable && at + 1 < bytes.size() && glyph < font.glyphCount; at += 2) {
+    uint16_t point = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    if (point == kPsf1Separator) {
+      ++glyph;
+      inSequence = false;
+    } else if (point == kPsf1StartSequence) {
+      inSequence = true;
+    } else if (!inSequence && point < kAsciiCharacters && font.glyphOfAscii[point] < 0) {
+      font.glyphOfAscii[point] = static_cast<int>(glyph);
+    }
+  }
+  return font;
+}
+
+std::optional<PsfFont> readPsf2(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kPsf2HeaderBytes || !std::equal(std::begin(kPsf2Magic), std::end(kPsf2Magic), bytes.begin()))
+    return std::nullopt;
+  uint32_t headerBytes = word32(bytes, 8), flags = word32(bytes, 12), length = word32(bytes, 16);
+  uint32_t charBytes = word32(bytes, 20), height = word32(bytes, 24), width = word32(bytes, 28);
+  if (width != ConsoleFont::kWidth || height != ConsoleFont::kHeight || charBytes != ConsoleFont::kHeight)
+    return std::nullopt;
+  if (headerBytes < kPsf2HeaderBytes || length == 0 || length > bytes.size()) return std::nullopt;
+  PsfFont font;
+  font.glyphsAt = headerBytes;
+  font.glyphCount = length;
+  size_t tableAt = font.glyphsAt + font.glyphCount * charBytes;
+  if (headerBytes > bytes.size() || bytes.size() < tableAt) return std::nullopt;
+  font.glyphOfAscii.fill(-1);
+  font.hasTable = (flags & kPsf2HasTable) != 0;
+  size_t glyph = 0;
+  bool inSequence = false;
+  for (size_t at = tableAt; font.hasTable && at < bytes.size() && glyph < font.glyphCount;) {
+    if (bytes[at] == kPsf2Separator) {
+      ++glyph;
+      inSequence = false;
+      ++at;
+    } else if (bytes[at] == kPsf2StartSequence) {
+      inSequence = true;
+      ++at;
+    } else {
+      uint32_t point = nextUtf8(bytes, at);
+      if (!inSequence && point < kAsciiCharacters && font.glyphOfAscii[point] < 0)
+        font.glyphOfAscii[point] = static_cast<int>(glyph);
+    }
+  }
+  return font;
+}
+
+#ifdef VERIX_HAVE_ZLIB
+// The three functions of zlib that read a file, compressed or not.
+struct ZlibLibrary {
+  static std::optional<ZlibLibrary> load(const char* soname) {
+    auto library = SharedLibrary::open(soname != nullptr ? soname : VERIX_ZLIB_SONAME);
+    if (!library) return std::nullopt;
+    ZlibLibrary zlib;
+    if (!library->resolve("gzopen", zlib.open) || !library->resolve("gzread", zlib.read) ||
+        !library->resolve("gzclose", zlib.close))
+      return std::nullopt;
+    return zlib;
+  }
+  decltype(&gzopen) open = nullptr;
+  decltype(&gzread) read = nullptr;
+  decltype(&gzclose) close = nullptr;
+};
+#endif
+
+// The file's bytes, unpacked when it is gzip-compressed; nullopt when it
+// cannot be read, or is too large for a font.
+std::optional<std::vector<uint8_t>> readFontFile(const std::string& path, [[maybe_unused]] const char* zlibSoname) {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[16384];
+#ifdef VERIX_HAVE_ZLIB
+  static const std::optional<ZlibLibrary> zlib = ZlibLibrary::load(zlibSoname);
+  if (zlib) {
+    gzFile file = zlib->open(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    int got = 0;
+    while ((got = zlib->read(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMaxFontBytes)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    zlib->close(file);
+    if (got < 0 || bytes.size() > kMaxFontBytes) return std::nullopt;
+    return bytes;
+  }
+#endif
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kMaxFontBytes)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(file);
+  if (bytes.size() > kMaxFontBytes) return std::nullopt;
+  return bytes;
+}
+
+// The plain font, drawn 5 x 7 for ASCII 20h to 7Eh in order.
+constexpr int kPlainRows = 7;
+constexpr int kPlainColumns = 5;
+constexpr uint8_t kPlainFirst = ' ';
+constexpr const char* kPlainGlyphs[][kPlainRows] = {
+    {".....", ".....", ".....", ".....", ".....", ".....", "....."},  // space
+    {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."},  // !
+    {".#.#.", ".#.#.", ".....", ".....", ".....", ".....", "....."},  // "
+    {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."},  // #
+    {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."},  // $
+    {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##"},  // %
+    {".##..", "#..#.", "#.#..", ".#...", "#.#.#", "#..#.", ".##.#"},  // &
+    {"..#..", "..#..", ".....", ".....", ".....", ".....", "....."},  // '
+    {"...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#."},  // (
+    {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."},  // )
+    {".....", "..#..", "#.#.#", ".###.", "#.#.#", "..#..", "....."},  // *
+    {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."},  // +
+    {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."},  // ,
+    {".....", ".....", ".....", "#####", ".....", ".....", "....."},  // -
+    {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."},  // .
+    {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."},  // /
+    {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},  // 0
+    {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},  // 1
+    {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},  // 2
+    {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."},  // 3
+    {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},  // 4
+    {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},  // 5
+    {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."},  // 6
+    {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},  // 7
+    {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},  // 8
+    {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},  // 9
+    {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."},  // :
+    {".....", ".##..", ".##..", ".....", ".##..", "..#..", ".#..."},  // ;
+    {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#."},  // <
+    {".....", ".....", "#####", ".....", "#####", ".....", "....."},  // =
+    {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."},  // >
+    {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."},  // ?
+    {".###.", "#...#", "....#", ".##.#", "#.#.#", "#.#.#", ".###."},  // @
+    {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // A
+    {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."},  // B
+    {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."},  // C
+    {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."},  // D
+    {"#####", "#....", "#....", "####.", "#....", "#....", "#####"},  // E
+    {"#####", "#....", "#....", "####.", "#....", "#....", "#...."},  // F
+    {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"},  // G
+    {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // H
+    {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},  // I
+    {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},  // J
+    {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"},  // K
+    {"#....", "#....", "#....", "#....", "#....", "#....", "#####"},  // L
+    {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"},  // M
+    {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"},  // N
+    {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},  // O
+    {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."},  // P
+    {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"},  // Q
+    {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"},  // R
+    {".####", "#....", "#....", ".###.", "....#", "....#", "####."},  // S
+    {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},  // T
+    {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},  // U
+    {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // V
+    {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."},  // W
+    {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"},  // X
+    {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."},  // Y
+    {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"},  // Z
+    {".###.", ".#...", ".#...", ".#...", ".#...", ".#...", ".###."},  // [
+    {".....", "#....", ".#...", "..#..", "...#.", "....#", "....."},  // backslash
+    {".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."},  // ]
+    {"..#..", ".#.#.", "#...#", ".....", ".....", ".....", "....."},  // ^
+    {".....", ".....", ".....", ".....", ".....", ".....", "#####"},  // _
+    {".#...", "..#..", ".....", ".....", ".....", ".....", "....."},  // `
+    {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"},  // a
+    {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "####."},  // b
+    {".....", ".....", ".###.", "#....", "#....", "#...#", ".###."},  // c
+    {"....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####"},  // d
+    {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."},  // e
+    {"..##.", ".#..#", ".#...", "###..", ".#...", ".#...", ".#..."},  // f
+    {".....", ".####", "#...#", "#...#", ".####", "....#", ".###."},  // g
+    {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "#...#"},  // h
+    {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."},  // i
+    {"...#.", ".....", "..##.", "...#.", "...#.", "#..#.", ".##.."},  // j
+    {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."},  // k
+    {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},  // l
+    {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#...#", "#...#"},  // m
+    {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"},  // n
+    {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."},  // o
+    {".....", ".....", "####.", "#...#", "####.", "#....", "#...."},  // p
+    {".....", ".....", ".##.#", "#..##", ".####", "....#", "....#"},  // q
+    {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."},  // r
+    {".....", ".....", ".###.", "#....", ".###.", "....#", "####."},  // s
+    {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."},  // t
+    {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#"},  // u
+    {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // v
+    {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#."},  // w
+    {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"},  // x
+    {".....", ".....", "#...#", "#...#", ".####", "....#", ".###."},  // y
+    {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####"},  // z
+    {"...#.", "..#..", "..#..", ".#...", "..#..", "..#..", "...#."},  // {
+    {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},  // |
+    {".#...", "..#..", "..#..", "...#.", "..#..", "..#..", ".#..."},  // }
+    {".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."},  // ~
+};
+// Each stroke row fills two glyph rows from the second; one column of
+// room on the left, two on the right.
+constexpr int kPlainTop = 1;
+constexpr uint8_t kPlainLeftBit = 0x40;
+
+// The sixteen colours of the PC's text modes, as the console shows them.
+constexpr ConsoleColor kConsoleColors[16] = {
+    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+}  // namespace
+
+ConsoleFont ConsoleFont::plain() {
+  ConsoleFont font;
+  font.source_ = "plain";
+  int character = kPlainFirst;
+  for (const auto& strokes : kPlainGlyphs) {
+    Glyph& glyph = font.glyphs_[character++];
+    for (int row = 0; row < kPlainRows; ++row) {
+      uint8_t bits = 0;
+      for (int column = 0; column < kPlainColumns; ++column)
+        if (strokes[row][column] == '#') bits |= kPlainLeftBit >> column;
+      glyph[kPlainTop + 2 * row] = glyph[kPlainTop + 2 * row + 1] = bits;
+    }
+  }
+  return font;
+}
+
+std::optional<ConsoleFont> ConsoleFont::fromPsf(std::span<const uint8_t> bytes) {
+  std::optional<PsfFont> psf = readPsf1(bytes);
+  if (!psf) psf = readPsf2(bytes);
+  if (!psf) return std::nullopt;
+  ConsoleFont font;
+  auto copyGlyph = [&](int character, size_t index) {
+    if (index >= psf->glyphCount) return;
+    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(psf->glyphsAt + index * kHeight);
+    std::copy(from, from + kHeight, font.glyphs_[character].begin());
+  };
+  for (int character = 0; character < 256; ++character) {
+    if (!psf->hasTable) {
+      copyGlyph(character, static_cast<size_t>(character));
+    } else if (character < kAsciiCharacters && psf->glyphOfAscii[character] >= 0) {
+      copyGlyph(character, static_cast<size_t>(psf->glyphOfAscii[character]));
+    }
+  }
+  return font;
+}
+
+std::optional<ConsoleFont> ConsoleFont::firstOf(const std::vector<std::string>& paths, const char* zlibSoname) {
+  for (const std::string& path : paths) {
+    std::optional<std::vector<uint8_t>> bytes = readFontFile(path, zlibSoname);
+    if (!bytes) continue;
+    if (std::optional<ConsoleFont> font = fromPsf(*bytes)) {
+      font->source_ = path;
+      return font;
+    }
+  }
+  return std::nullopt;
+}
+
+ConsoleFont ConsoleFont::forHost() {
+  if (std::optional<ConsoleFont> font = firstOf(searchList())) return *std::move(font);
+  return plain();
+}
+
+const std::vector<std::string>& ConsoleFont::searchList() {
+  static const std::vector<std::string> list = {
+      "/usr/share/consolefonts/default8x16.psf.gz",  // console-data: the VGA's own
+      "/usr/share/consolefonts/Lat15-VGA16.psf.gz",  // console-setup-linux
+      "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
+      "/usr/share/consolefonts/Lat2-VGA16.psf.gz",
+      "/usr/share/kbd/consolefonts/default8x16.psfu.gz",  // kbd, elsewhere
+      "/usr/share/kbd/consolefonts/default8x16.psf.gz",
+      "/usr/lib/kbd/consolefonts/default8x16.psfu.gz",
+  };
+  return list;
+}
+
+ConsoleColor consoleColor(int color) { return kConsoleColors[color & 0x0F]; }
+
+pc::Screenshot paintTextScreen(const pc::TextScreen& screen, const ConsoleFont& font) {
+  constexpr int kWidth = pc::TextScreen::kColumns * ConsoleFont::kWidth;
+  constexpr int kHeight = pc::TextScreen::kRows * ConsoleFont::kHeight;
+  pc::Screenshot shot;
+  shot.width = kWidth;
+  shot.height = kHeight;
+  shot.rgb.resize(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int row = 0; row < pc::TextScreen::kRows; ++row) {
+    for (int column = 0; column < pc::TextScreen::kColumns; ++column) {
+      const pc::TextCell& cell = screen.cell(row, column);
+      const ConsoleFont::Glyph& glyph = font.glyph(cell.character);
+      ConsoleColor ink = consoleColor(cell.attribute & 0x0F);
+      ConsoleColor paper = consoleColor(cell.attribute >> 4 & 0x07);  // bit 7 blinks
+      for (int y = 0; y < ConsoleFont::kHeight; ++y) {
+        uint8_t* pixel = &shot.rgb[((static_cast<size_t>(row) * ConsoleFont::kHeight + y) * kWidth +
+                                    static_cast<size_t>(column) * ConsoleFont::kWidth) *
+                                   3];
+        for (int x = 0; x < ConsoleFont::kWidth; ++x) {
+          const ConsoleColor& color = (glyph[y] & (0x80 >> x)) ? ink : paper;
+          *pixel++ = color.red;
+          *pixel++ = color.green;
+          *pixel++ = color.blue;
+        }
+      }
+    }
+  }
+  return shot;
+}
+
+}  // namespace monitors
