@@ -20,18 +20,29 @@ std::unique_ptr<pc::Console> standardOutput() {
 }
 }  // namespace
 
-int runOnDefaultMachine(const std::vector<std::string>& arguments) {
+int runOnDefaultMachine(const std::vector<std::string>& commandLine) {
+  const bool desktop = !commandLine.empty() && commandLine.front() == kDesktopOption;
+  const std::vector<std::string> arguments(commandLine.begin() + (desktop ? 1 : 0), commandLine.end());
   std::unique_ptr<pc::Machine> machine;
+  bool wholeMonitor = false;
   try {
     machine = std::make_unique<pc::Machine>(pc::CardConfig{}, standardOutput(),
                                             std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO),
                                             std::make_unique<pc::HostClock>());
-    // Chosen when the picture is about to be drawn: the usage screen or a
-    // failed run loads no monitor's libraries.
-    machine->attachMonitorWhenDrawing(
-        [&console = machine->console(), host = monitors::thisHost(inputNameOf(arguments))] {
-          return monitors::chooseMonitor(console, host);
-        });
+    monitors::MonitorHost host = monitors::thisHost(inputNameOf(arguments));
+    if (desktop) {
+      if (auto window = monitors::wholeMonitorWindow(machine->console(), host)) {
+        machine->attachMonitor(std::move(window));
+        wholeMonitor = true;
+      }
+    }
+    // Else chosen when the picture is about to be drawn: the usage screen
+    // or a failed run loads no monitor's libraries.
+    if (!wholeMonitor) {
+      machine->attachMonitorWhenDrawing([&console = machine->console(), host = std::move(host)] {
+        return monitors::chooseMonitor(console, host);
+      });
+    }
   } catch (const std::bad_alloc&) {
     // Nothing of the run has begun, and the screen is still in text mode.
     machine.reset();
@@ -43,6 +54,10 @@ int runOnDefaultMachine(const std::vector<std::string>& arguments) {
     return 1;
   }
   int status = Run(*machine).execute(arguments);
+  // What the window shows last is read before it goes, unless the person
+  // has answered it already: a finished picture or a key abort.
+  bool answered = status == 0 && !arguments.empty() && infoRequest(arguments) == InfoRequest::kNone;
+  if (wholeMonitor && !answered) machine->holdScreenForPerson();
   machine->console().flush();
   return status;
 }

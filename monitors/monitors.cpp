@@ -7,6 +7,7 @@
 
 #include "pc/terminal.h"
 
+#include "monitors/console_font.h"
 #ifdef VERIX_HAVE_SDL2
 #include "monitors/window_monitor.h"
 #endif
@@ -44,6 +45,20 @@ std::unique_ptr<pc::Monitor> chooseMonitor([[maybe_unused]] pc::Console& console
   }
 #endif
   return nullptr;
+}
+
+std::unique_ptr<pc::Monitor> wholeMonitorWindow([[maybe_unused]] pc::Console& console,
+                                                [[maybe_unused]] const MonitorHost& host) {
+#ifdef VERIX_HAVE_SDL2
+  if (!host.displayServerNamed) return nullptr;
+  auto window = WindowMonitor::connect(host.pictureName, host.windowLibrary);
+  if (!window) return nullptr;
+  window->showTextWith(ConsoleFont::forHost());
+  console.keepTextScreen();
+  return window;
+#else
+  return nullptr;
+#endif
 }
 
 }  // namespace monitors

@@ -37,4 +37,11 @@ MonitorHost thisHost(std::string pictureName);
 // here, when its monitor is tried. Never waits for a person.
 std::unique_ptr<pc::Monitor> chooseMonitor(pc::Console& console, const MonitorHost& host);
 
+// The window as the whole monitor, for a run started from the desktop: it
+// shows the console's text screen (which `console` keeps from now on, and
+// which must outlive it) drawn with the host's console font, as well as
+// the graphics modes. Null when no window can open; the console is then
+// left as it was.
+std::unique_ptr<pc::Monitor> wholeMonitorWindow(pc::Console& console, const MonitorHost& host);
+
 }  // namespace monitors

@@ -20,6 +20,7 @@ std::optional<SdlLibrary> SdlLibrary::load(const char* soname) {
       library->resolve("SDL_GetWindowDisplayIndex", sdl.GetWindowDisplayIndex) &&
       library->resolve("SDL_GetWindowSize", sdl.GetWindowSize) &&
       library->resolve("SDL_SetWindowSize", sdl.SetWindowSize) &&
+      library->resolve("SDL_SetWindowPosition", sdl.SetWindowPosition) &&
       library->resolve("SDL_GetWindowWMInfo", sdl.GetWindowWMInfo) &&
       library->resolve("SDL_CreateRenderer", sdl.CreateRenderer) &&
       library->resolve("SDL_DestroyRenderer", sdl.DestroyRenderer) &&

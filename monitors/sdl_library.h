@@ -29,6 +29,7 @@ struct SdlLibrary {
   decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
   decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
   decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
+  decltype(&SDL_SetWindowPosition) SetWindowPosition = nullptr;
   decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
   decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
   decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;

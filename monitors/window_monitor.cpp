@@ -130,7 +130,10 @@ std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureNa
   // its neighbours: the dither pattern is what the person sees.
   sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor(*sdl));
-  monitor->title_ = std::string(kTitleBefore) + std::string(pictureName) + std::string(kTitleAfter);
+  // A run without a picture (the usage screen) names none.
+  monitor->title_ = pictureName.empty() ? std::string(kTitleBefore.substr(0, kTitleBefore.find(' '))) +
+                                              std::string(kTitleAfter)
+                                        : std::string(kTitleBefore) + std::string(pictureName) + std::string(kTitleAfter);
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
   if (std::string_view(driver) == "x11") {
     if (auto x11 = X11Library::load()) monitor->x11_ = std::make_unique<X11Library>(*x11);
@@ -162,6 +165,8 @@ WindowMonitor::~WindowMonitor() {
 
 void WindowMonitor::modeChanged(bool graphics) {
   inGraphics_ = graphics;
+  // The whole monitor is one window for the run, closed once for good.
+  if (textFont_) return;
   closedByPerson_ = false;
   if (graphics) {
     keys_.clear();  // typed in an earlier window
@@ -172,7 +177,16 @@ void WindowMonitor::modeChanged(bool graphics) {
 
 void WindowMonitor::show(const pc::Screenshot& screen) {
   pump();
-  if (!inGraphics_ || closedByPerson_ || screen.width <= 0 || screen.height <= 0) return;
+  if (inGraphics_) showPicture(screen);
+}
+
+void WindowMonitor::showText(const pc::TextScreen& screen) {
+  pump();
+  if (textFont_ && !inGraphics_ && !closedByPerson_) showPicture(paintTextScreen(screen, *textFont_));
+}
+
+void WindowMonitor::showPicture(const pc::Screenshot& screen) {
+  if (closedByPerson_ || screen.width <= 0 || screen.height <= 0) return;
   if (screen.rgb.size() < static_cast<size_t>(screen.width) * screen.height * 3) return;
   if (window_ == nullptr) {
     if (!open(screen.width, screen.height)) return;
@@ -182,6 +196,9 @@ void WindowMonitor::show(const pc::Screenshot& screen) {
     sdl_->GetDisplayUsableBounds(sdl_->GetWindowDisplayIndex(window_), &usable);
     WindowArea size = windowSizeFor(screen.width, usable.w, usable.h - kWindowFramePx);
     sdl_->SetWindowSize(window_, size.width, size.height);
+    // Where the window was centred for the old size, the new one may reach
+    // off the desktop.
+    sdl_->SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     if (!makeTexture(screen.width, screen.height)) {
       close();
       return;

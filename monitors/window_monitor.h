@@ -1,6 +1,8 @@
 // A window on the display server as the monitor: it opens when the card
 // enters a graphics mode, shows the card's screen with a monitor's 4:3
-// proportions, takes the keys pressed in it, and closes in text mode.
+// proportions, takes the keys pressed in it, and closes in text mode. As
+// the whole monitor it shows the text screen too, and stays open in text
+// modes until the monitor goes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitors/console_font.h"
 #include "pc/monitor.h"
 
 struct SDL_Window;
@@ -62,10 +65,17 @@ class WindowMonitor : public pc::Monitor {
   WindowMonitor(const WindowMonitor&) = delete;
   WindowMonitor& operator=(const WindowMonitor&) = delete;
 
+  // From now on the window is the whole monitor: it shows the console's
+  // text screen drawn with `font` as well, opening for the first one, and
+  // stays open in text modes.
+  void showTextWith(ConsoleFont font) { textFont_ = std::move(font); }
+
   void modeChanged(bool graphics) override;
   // Opens the window at the first picture of a mode (or resizes it when
   // the mode's size changed) and shows the picture.
   void show(const pc::Screenshot& screen) override;
+  // As the whole monitor, in a text mode: shows the text screen.
+  void showText(const pc::TextScreen& screen) override;
   std::optional<uint8_t> pollKey() override;
   // Every picture shown is presented at once: none is ever owed.
   void finishPicture() override {}
@@ -80,6 +90,7 @@ class WindowMonitor : public pc::Monitor {
 
  private:
   explicit WindowMonitor(const SdlLibrary& sdl);
+  void showPicture(const pc::Screenshot& screen);
   bool open(int modeWidth, int modeHeight);
   void makeTopLevel();
   void close();
@@ -105,6 +116,8 @@ class WindowMonitor : public pc::Monitor {
   // The person closed the window; it stays closed until the next mode.
   bool closedByPerson_ = false;
   std::deque<uint8_t> keys_;
+  // Set for the whole monitor.
+  std::optional<ConsoleFont> textFont_;
 };
 
 }  // namespace monitors

@@ -183,6 +183,45 @@ TEST_F(WindowMonitorTest, WindowLivesFromTheFirstPictureOfAModeToTextMode) {
   EXPECT_FALSE(monitor_->watched()) << "opened in text mode";
 }
 
+// As the whole monitor the window opens for the text screen, shows it as
+// the card drew it, shows the graphics modes in the same window and stays
+// open when text mode returns.
+TEST_F(WindowMonitorTest, AsTheWholeMonitorTheWindowShowsTheTextScreenToo) {
+  pc::TextScreen text;
+  text.write("Abnormal program termination:\n", 14);
+  monitor_->showText(text);
+  EXPECT_FALSE(monitor_->watched()) << "a window for pictures only shows no text";
+
+  const ConsoleFont font = ConsoleFont::plain();
+  monitor_->showTextWith(font);
+  const pc::Screenshot painted = paintTextScreen(text, font);
+  auto showsExactly = [&](const pc::Screenshot& screen) {
+    pc::Screenshot shown = monitor_->contents();
+    WindowArea area = pictureRect(shown.width, shown.height);
+    std::string why;
+    bool same = verix::testing::showsExactly(shown, screen, {area.x, area.y, area.width, area.height}, &why);
+    EXPECT_TRUE(same) << why;
+    return same;
+  };
+  monitor_->showText(text);
+  ASSERT_TRUE(monitor_->watched());
+  EXPECT_EQ(monitor_->windowSize(), (WindowArea{0, 0, 640, 480}));
+  showsExactly(painted);
+
+  monitor_->modeChanged(true);
+  monitor_->showText(text);
+  monitor_->show(quarters(1024, 768));
+  EXPECT_EQ(monitor_->windowSize(), (WindowArea{0, 0, 1024, 768}));
+  showsExactly(quarters(1024, 768));
+
+  monitor_->modeChanged(false);
+  EXPECT_TRUE(monitor_->watched()) << "text mode keeps the window";
+  text.write("done", 7);
+  monitor_->showText(text);
+  EXPECT_EQ(monitor_->windowSize(), (WindowArea{0, 0, 640, 480}));
+  showsExactly(paintTextScreen(text, font));
+}
+
 TEST_F(WindowMonitorTest, ModeIsStretchedOverTheWholeWindowTheRightWayRound) {
   monitor_->modeChanged(true);
   monitor_->show(quarters(320, 200));

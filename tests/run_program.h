@@ -38,6 +38,9 @@ struct Streams {
   // Standard output to the pseudo-terminal too (the output is then what the
   // terminal showed, line ends as "\r\n").
   bool terminalOutput = false;
+  // Standard output to this file, when named; else to a pipe the test
+  // reads (which the program then still holds, so its end is seen).
+  std::string standardOutput;
   // Standard error to this file, when named; else where the test's goes.
   std::string standardError;
   // The folder the program starts in, when named; else this one.
@@ -74,7 +77,15 @@ class RunningProgram {
       if (in >= 0) dup2(in, STDIN_FILENO);
       dup2(streams.terminalOutput ? terminal_->fd() : out[1], STDOUT_FILENO);
       close(out[0]);
-      close(out[1]);
+      if (!streams.standardOutput.empty()) {
+        int file = open(streams.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file >= 0) dup2(file, STDOUT_FILENO);
+        // The pipe stays open in the program beside its streams, as the
+        // first descriptor after them.
+        constexpr int kHeldPipe = 3;
+        if (out[1] != kHeldPipe) dup2(out[1], kHeldPipe);
+      }
+      if (out[1] != 3) close(out[1]);
       if (!streams.workingDirectory.empty() && chdir(streams.workingDirectory.c_str()) != 0) _exit(127);
       if (!streams.standardError.empty()) {
         int error = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -11,7 +11,13 @@
 #include "tests/test_files.h"
 
 #ifdef VERIX_HAVE_X11
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "monitors/console_font.h"
 #include "monitors/window_monitor.h"
+#include "pc/text_screen.h"
 #include "tests/desktop.h"
 #include "tests/shown_pixels.h"
 #endif
@@ -34,6 +40,23 @@ class WindowRunTest : public ::testing::Test {
   void SetUp() override {
     desktop_ = Desktop::open();
     if (!desktop_) GTEST_SKIP() << "needs an X11 display server (DISPLAY)";
+  }
+
+  // Whether `window` comes to show `screen` exactly, looked at a tenth of
+  // a second apart, `meanwhile` done before each look; the last look's
+  // pixels in `last`, and where they differ in `why`.
+  bool comesToShow(Window window, const pc::Screenshot& screen, std::string* why,
+                   const std::function<void()>& meanwhile = {}, pc::Screenshot* last = nullptr) {
+    for (int look = 0; look < kLooksAtTheWindow; ++look) {
+      if (look > 0) usleep(100 * 1000);
+      if (meanwhile) meanwhile();
+      pc::Screenshot pixels = desktop_->pixels(window);
+      monitors::WindowArea area = monitors::pictureRect(pixels.width, pixels.height);
+      bool shown = pixels.width > 0 && testing::showsExactly(pixels, screen, {area.x, area.y, area.width, area.height}, why);
+      if (last != nullptr) *last = std::move(pixels);
+      if (shown) return true;
+    }
+    return false;
   }
 
   std::unique_ptr<Desktop> desktop_;
@@ -74,14 +97,7 @@ TEST_F(WindowRunTest, AnOrdinaryWindowShowsTheScreenSharpUntilAKeyInItOrItsClose
     // The window shows the picture while it is drawn; the finished one
     // stays until the answer.
     std::string why;
-    bool shown = false;
-    for (int look = 0; look < kLooksAtTheWindow && !shown; ++look) {
-      if (look > 0) usleep(100 * 1000);
-      pc::Screenshot pixels = desktop_->pixels(*window);
-      monitors::WindowArea area = monitors::pictureRect(pixels.width, pixels.height);
-      shown = testing::showsExactly(pixels, screen, {area.x, area.y, area.width, area.height}, &why);
-    }
-    EXPECT_TRUE(shown) << why;
+    EXPECT_TRUE(comesToShow(*window, screen, &why)) << why;
 
     c.answer(*desktop_, *window);
     testing::ProgramResult result = run.finish();
@@ -89,6 +105,122 @@ TEST_F(WindowRunTest, AnOrdinaryWindowShowsTheScreenSharpUntilAKeyInItOrItsClose
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find(" colors.\n"), std::string::npos) << result.output;
   }
+}
+
+// verix as the desktop entry starts it: a window as the whole monitor, and
+// no terminal on any standard stream.
+testing::Streams asTheDesktopEntryStartsIt() {
+  testing::Streams streams;
+  streams.display = true;
+  streams.standardInput = "/dev/null";
+  streams.standardOutput = "/dev/null";
+  streams.standardError = "/dev/null";
+  return streams;
+}
+
+// The text screen after `text`, the last `yellow` bytes of it in yellow.
+pc::Screenshot textScreenAfter(const std::string& text, size_t yellow) {
+  pc::TextScreen screen;
+  screen.write(text.substr(0, text.size() - yellow), 7);
+  screen.write(text.substr(text.size() - yellow), 14);
+  return monitors::paintTextScreen(screen, monitors::ConsoleFont::forHost());
+}
+
+// How many window pixels in `area` have the colour of the fatal banner.
+int yellowPixels(const pc::Screenshot& window, const monitors::WindowArea& area) {
+  int count = 0;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const uint8_t* p = &window.rgb[(static_cast<size_t>(y) * window.width + x) * 3];
+      count += p[0] == 255 && p[1] == 255 && p[2] == 85;
+    }
+  }
+  return count;
+}
+
+bool stillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKey) {
+  const std::string input = dir_.file("photo.tga");
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
+  testing::writeFile(input, std::vector<uint8_t>(png.begin(), png.end()));
+  // What the run prints, as a shell sees it, is what the window shows.
+  testing::ProgramResult printed = testing::runProgram(kVerix, {input});
+  const std::string banner = testing::fatalBanner(input + " is not a TARGA file!");
+  ASSERT_EQ(printed.status, 1);
+  ASSERT_TRUE(printed.output.ends_with(banner)) << printed.output;
+  const pc::Screenshot expected = textScreenAfter(printed.output, banner.size());
+
+  testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
+  const std::string title = "VERIX - " + input + " (press a key)";
+  std::optional<Window> window = desktop_->awaitWindow(title);
+  ASSERT_TRUE(window.has_value()) << "no window titled " << title;
+  std::string why;
+  pc::Screenshot pixels;
+  ASSERT_TRUE(comesToShow(*window, expected, &why, {}, &pixels)) << why;
+  EXPECT_GT(yellowPixels(pixels, monitors::pictureRect(pixels.width, pixels.height)), 1000) << "the banner in yellow";
+
+  // It waits for the person, however long they take to read it.
+  usleep(500 * 1000);
+  EXPECT_TRUE(stillRunning(run.pid())) << "the window went before a key";
+  EXPECT_FALSE(desktop_->windowsTitled(title).empty());
+  desktop_->pressKey(*window, XK_space);
+  testing::ProgramResult result = run.finish();
+  ASSERT_FALSE(result.hung) << "the key did not end the wait";
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(WindowRunTest, FromTheDesktopTheWindowShowsTheTextThenThePicture) {
+  const std::string input = dir_.file("shaded.tga");
+  testing::writeFile(input, testing::targaFile(200, 150, [](int x, int y) {
+                       return testing::Rgb{uint8_t(127 + 120 * std::sin(x / 13.0)), uint8_t(y), uint8_t(x ^ y)};
+                     }));
+  const std::string shot = dir_.file("screen.ppm");
+  ASSERT_EQ(testing::runProgram(kVerixPc, {"--screenshot=" + shot, "--", input}).status, 0);
+  testing::Ppm saved = testing::readPpm(shot);
+  const pc::Screenshot picture{saved.width, saved.height, saved.rgb};
+  // The GIF goes into a FIFO, whose opening waits for a reader: the run
+  // holds there with its first lines printed, as long as the test likes.
+  const std::string fifo = dir_.file("picture.gif");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::string> arguments = {input, "-o" + fifo};
+  std::string printed;
+  {
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the small GIF fits the FIFO
+    ASSERT_GE(reader, 0);
+    testing::ProgramResult result = testing::runProgram(kVerix, arguments);
+    close(reader);
+    ASSERT_EQ(result.status, 0) << result.output;
+    printed = result.output;
+  }
+  const std::string processing = " * Processing TARGA file " + input + "\n";
+  ASSERT_NE(printed.find(processing), std::string::npos) << printed;
+  const pc::Screenshot lines = textScreenAfter(printed.substr(0, printed.find(processing) + processing.size()), 0);
+
+  std::vector<std::string> desktopArguments = {"--desktop"};
+  desktopArguments.insert(desktopArguments.end(), arguments.begin(), arguments.end());
+  testing::RunningProgram run(kVerix, desktopArguments, asTheDesktopEntryStartsIt());
+  const std::string title = "VERIX - " + input + " (press a key)";
+  std::optional<Window> window = desktop_->awaitWindow(title);
+  ASSERT_TRUE(window.has_value()) << "no window titled " << title;
+  std::string why;
+  EXPECT_TRUE(comesToShow(*window, lines, &why)) << "the lines printed before the output opens: " << why;
+
+  // With a reader there, the run goes on to the picture.
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto drain = [reader] {
+    char drained[4096];
+    while (read(reader, drained, sizeof drained) > 0) {
+    }
+  };
+  EXPECT_TRUE(comesToShow(*window, picture, &why, drain)) << "the picture: " << why;
+  desktop_->pressKey(*window, XK_Return);
+  testing::ProgramResult result = run.finish();
+  close(reader);
+  ASSERT_FALSE(result.hung) << "the wait went on";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(desktop_->windowsTitled(title).empty()) << "a run that ends well closes its window";
 }
 #endif
 
