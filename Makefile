@@ -8,6 +8,8 @@
 #   make install    builds and installs verix, verix-pc and their manual pages
 #                   under PREFIX (default /usr/local), below DESTDIR if given
 #   make uninstall  removes exactly the files that install put in place
+#   make deb        builds the Debian package verix_VERSION_ARCH.deb in
+#                   DEB_BUILD (default build-deb), installing to /usr
 #   make fuzz       builds the fuzz targets with clang and runs each for
 #                   FUZZ_SECONDS (default 60), failing on any finding
 #   make clean      removes the build folders
@@ -19,7 +21,12 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
-            libx11-dev man-db groff-base mandoc xvfb xauth
+            libx11-dev zlib1g-dev librsvg2-bin man-db groff-base mandoc xvfb xauth \
+            console-setup-linux console-data desktop-file-utils
+# What `make deb` needs beside the build: dpkg-shlibdeps, and lintian to
+# check the package.
+DEB_PACKAGES := dpkg-dev lintian
+DEB_BUILD ?= build-deb
 BENCH_PACKAGES := hyperfine imagemagick graphicsmagick python3-pil time
 # The fuzz targets need clang, its fuzzer runtime, and llvm-symbolizer for
 # readable reports.
@@ -31,7 +38,7 @@ BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
 # The tests' folder of real pictures, when given (the build keeps the last one).
 CORPUS_OPTION := $(if $(VERIX_CORPUS_DIR),-DVERIX_CORPUS_DIR=$(abspath $(VERIX_CORPUS_DIR)))
 
-.PHONY: all deps bench-deps fuzz-deps build run test bench install uninstall fuzz clean
+.PHONY: all deps bench-deps fuzz-deps deb-deps build run test bench install uninstall deb fuzz clean
 
 all: build
 
@@ -60,6 +67,9 @@ bench-deps:
 
 fuzz-deps:
 	$(call install-missing,$(PACKAGES) $(FUZZ_PACKAGES))
+
+deb-deps:
+	$(call install-missing,$(PACKAGES) $(DEB_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CORPUS_OPTION)
@@ -95,6 +105,13 @@ uninstall:
 	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; rm -f -- "$$file" || exit 1; fi; \
 	done < "$$manifest"
 
+# The package's own build folder, configured for /usr; only what it ships
+# is built.
+deb: deb-deps
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVERIX_BENCHMARKS=OFF
+	cmake --build $(DEB_BUILD) --target verix verix-pc verix_icons
+	packaging/make-deb.sh $(DEB_BUILD) .
+
 # Assertions stay on in the fuzzing build (no NDEBUG).
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -103,7 +120,7 @@ fuzz: fuzz-deps
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(CORPUS)
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 
 # VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
 #   make web        builds the page

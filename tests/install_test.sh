@@ -45,8 +45,14 @@ if ! DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$scratch/instal
   exit 1
 fi
 
+icons="$prefix/share/icons/hicolor/scalable/apps/verix.svg"
+if command -v rsvg-convert >/dev/null; then
+  for size in 16 22 24 32 48 64 128 256; do icons="$icons $prefix/share/icons/hicolor/${size}x${size}/apps/verix.png"; done
+fi
+# shellcheck disable=SC2086
 expected=$(printf '%s\n' "$prefix/bin/verix" "$prefix/bin/verix-pc" \
-  "$prefix/share/man/man1/verix.1" "$prefix/share/man/man1/verix-pc.1" | sort)
+  "$prefix/share/man/man1/verix.1" "$prefix/share/man/man1/verix-pc.1" \
+  "$prefix/share/applications/verix.desktop" $icons | sort)
 listed=$( (cat "$manifest"; echo) | sed '/^$/d' | sort)
 if [ "$listed" != "$expected" ]; then
   fail "the manifest lists"
@@ -57,6 +63,22 @@ for program in verix verix-pc; do
 done
 for page in $pages; do
   cmp -s "$source/man/$page" "$dest$prefix/share/man/man1/$page" || fail "$page is not installed as written"
+done
+
+# The desktop entry is one a file manager takes, and names an icon that is there.
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$dest$prefix/share/applications/verix.desktop" >"$scratch/desktop.log" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$scratch/desktop.log")"
+else
+  echo "desktop-file-validate is not installed (Debian package desktop-file-utils): the entry is not validated"
+fi
+grep -qx 'Icon=verix' "$dest$prefix/share/applications/verix.desktop" || fail "the desktop entry names no verix icon"
+for icon in $icons; do
+  [ -s "$dest$icon" ] || fail "$icon is not installed"
+done
+for png in "$dest$prefix"/share/icons/hicolor/*x*/apps/verix.png; do
+  [ -e "$png" ] || continue
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$png is no PNG"
 done
 
 # The installed programs run on their own.
