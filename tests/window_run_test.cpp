@@ -140,7 +140,7 @@ int yellowPixels(const pc::Screenshot& window, const monitors::WindowArea& area)
 
 bool stillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
-TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKey) {
+TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKeyOrItsCloseButton) {
   const std::string input = dir_.file("photo.tga");
   const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
   testing::writeFile(input, std::vector<uint8_t>(png.begin(), png.end()));
@@ -151,23 +151,34 @@ TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKey) {
   ASSERT_TRUE(printed.output.ends_with(banner)) << printed.output;
   const pc::Screenshot expected = textScreenAfter(printed.output, banner.size());
 
-  testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
-  const std::string title = "VERIX - " + input + " (press a key)";
-  std::optional<Window> window = desktop_->awaitWindow(title);
-  ASSERT_TRUE(window.has_value()) << "no window titled " << title;
-  std::string why;
-  pc::Screenshot pixels;
-  ASSERT_TRUE(comesToShow(*window, expected, &why, {}, &pixels)) << why;
-  EXPECT_GT(yellowPixels(pixels, monitors::pictureRect(pixels.width, pixels.height)), 1000) << "the banner in yellow";
+  struct Case {
+    const char* name;
+    std::function<void(Desktop&, Window)> answer;
+  };
+  const Case cases[] = {
+      {"a key in it", [](Desktop& desktop, Window window) { desktop.pressKey(window, XK_space); }},
+      {"its close button", [](Desktop& desktop, Window window) { desktop.clickCloseButton(window); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
+    const std::string title = "VERIX - " + input + " (press a key)";
+    std::optional<Window> window = desktop_->awaitWindow(title);
+    ASSERT_TRUE(window.has_value()) << "no window titled " << title;
+    std::string why;
+    pc::Screenshot pixels;
+    ASSERT_TRUE(comesToShow(*window, expected, &why, {}, &pixels)) << why;
+    EXPECT_GT(yellowPixels(pixels, monitors::pictureRect(pixels.width, pixels.height)), 1000) << "the banner in yellow";
 
-  // It waits for the person, however long they take to read it.
-  usleep(500 * 1000);
-  EXPECT_TRUE(stillRunning(run.pid())) << "the window went before a key";
-  EXPECT_FALSE(desktop_->windowsTitled(title).empty());
-  desktop_->pressKey(*window, XK_space);
-  testing::ProgramResult result = run.finish();
-  ASSERT_FALSE(result.hung) << "the key did not end the wait";
-  EXPECT_EQ(result.status, 1);
+    // It waits for the person, however long they take to read it.
+    usleep(500 * 1000);
+    EXPECT_TRUE(stillRunning(run.pid())) << "the window went before the answer";
+    EXPECT_FALSE(desktop_->windowsTitled(title).empty());
+    c.answer(*desktop_, *window);
+    testing::ProgramResult result = run.finish();
+    ASSERT_FALSE(result.hung) << "the answer did not end the wait";
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST_F(WindowRunTest, FromTheDesktopTheWindowShowsTheTextThenThePicture) {
@@ -223,6 +234,29 @@ TEST_F(WindowRunTest, FromTheDesktopTheWindowShowsTheTextThenThePicture) {
   EXPECT_TRUE(desktop_->windowsTitled(title).empty()) << "a run that ends well closes its window";
 }
 #endif
+
+// Where no window can open, the desktop's first argument changes nothing:
+// the same text, the same status, and nothing waits.
+TEST(DesktopOptionTest, WithoutADisplayServerItChangesNothing) {
+  testing::TempDir dir;
+  const std::string picture = dir.file("small.tga");
+  testing::writeFile(picture, testing::targaFile(16, 8, [](int x, int y) {
+                       return testing::Rgb{uint8_t(x * 16), uint8_t(y * 32), 99};
+                     }));
+  const std::string png = dir.file("photo.tga");
+  testing::writeFile(png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
+  const std::vector<std::vector<std::string>> runs = {{picture}, {png}, {}, {picture, "-x-5"}};
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.back());
+    testing::ProgramResult plain = testing::runProgram(VERIX_BINARY, arguments);
+    std::vector<std::string> desktop = {"--desktop"};
+    desktop.insert(desktop.end(), arguments.begin(), arguments.end());
+    testing::ProgramResult fromDesktop = testing::runProgram(VERIX_BINARY, desktop);
+    EXPECT_FALSE(fromDesktop.hung);
+    EXPECT_EQ(fromDesktop.status, plain.status);
+    EXPECT_EQ(fromDesktop.output, plain.output);
+  }
+}
 
 }  // namespace
 }  // namespace verix
