@@ -266,8 +266,8 @@ constexpr const char* kPlainGlyphs[][kPlainRows] = {
     {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#...#", "#...#"},  // m
     {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"},  // n
     {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."},  // o
-    {".....", ".....", "####.", "#...#", "####.", "#....", "#...."},  // p
-    {".....", ".....", ".##.#", "#..##", ".####", "....#", "....#"},  // q
+    {".....", "####.", "#...#", "#...#", "####.", "#....", "#...."},  // p
+    {".....", ".####", "#...#", "#...#", ".####", "....#", "....#"},  // q
     {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."},  // r
     {".....", ".....", ".###.", "#....", ".###.", "....#", "####."},  // s
     {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."},  // t
@@ -275,7 +275,7 @@ constexpr const char* kPlainGlyphs[][kPlainRows] = {
     {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // v
     {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#."},  // w
     {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"},  // x
-    {".....", ".....", "#...#", "#...#", ".####", "....#", ".###."},  // y
+    {".....", "#...#", "#...#", "#...#", ".####", "....#", ".###."},  // y
     {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####"},  // z
     {"...#.", "..#..", "..#..", ".#...", "..#..", "..#..", "...#."},  // {
     {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},  // |
@@ -283,8 +283,10 @@ constexpr const char* kPlainGlyphs[][kPlainRows] = {
     {".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."},  // ~
 };
 // Each stroke row fills two glyph rows from the second; one column of
-// room on the left, two on the right.
+// room on the left, two on the right. Letters that reach below the line
+// are drawn one stroke row lower, their last row cut by the cell's end.
 constexpr int kPlainTop = 1;
+constexpr std::string_view kPlainDescenders = "gpqy";
 constexpr uint8_t kPlainLeftBit = 0x40;
 
 // The sixteen colours of the PC's text modes, as the console shows them.
@@ -300,12 +302,14 @@ ConsoleFont ConsoleFont::plain() {
   font.source_ = "plain";
   int character = kPlainFirst;
   for (const auto& strokes : kPlainGlyphs) {
+    const bool descends = kPlainDescenders.find(static_cast<char>(character)) != std::string_view::npos;
+    const int top = kPlainTop + (descends ? 2 : 0);
     Glyph& glyph = font.glyphs_[character++];
     for (int row = 0; row < kPlainRows; ++row) {
       uint8_t bits = 0;
       for (int column = 0; column < kPlainColumns; ++column)
         if (strokes[row][column] == '#') bits |= kPlainLeftBit >> column;
-      glyph[kPlainTop + 2 * row] = glyph[kPlainTop + 2 * row + 1] = bits;
+      for (int y = top + 2 * row; y < top + 2 * row + 2 && y < kHeight; ++y) glyph[y] = bits;
     }
   }
   return font;
