@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -266,7 +267,20 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ, SIGUSR1, SIGALRM, SIGSEGV}) {
     SCOPED_TRACE(strsignal(signal));
     testing::writeFile(path, old);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler comes after ours for SIGSEGV and ends the
+    // process its own way (an abort, or an exit status of its own).
+    if (signal == SIGSEGV) {
+      const auto endedBySanitizer = [](int status) {
+        return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 3 && WEXITSTATUS(status) != 4);
+      };
+      EXPECT_EXIT(endBySignal(path, signal), endedBySanitizer, "");
+    } else {
+      EXPECT_EXIT(endBySignal(path, signal), ::testing::KilledBySignal(signal), "");
+    }
+#else
     EXPECT_EXIT(endBySignal(path, signal), ::testing::KilledBySignal(signal), "");
+#endif
     EXPECT_EQ(testing::readFile(path), old);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
   }
