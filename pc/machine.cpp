@@ -12,7 +12,10 @@ constexpr uint8_t kReadCursor = 0x03;
 constexpr uint8_t kReadTicks = 0x00;
 constexpr uint8_t kSetMode = 0x00;
 constexpr uint8_t kKeepDisplayMemory = 0x80;  // AL bit 7 of a mode set
-constexpr int64_t kRefreshIntervalMs = 33;  // about 30 pictures a second
+constexpr int64_t kRefreshIntervalMs = 33;  // about 30 pictures a second at most
+// Between pictures the program runs at least this many times as long as
+// the last picture took to show.
+constexpr int64_t kRunPerShowTime = 3;
 constexpr int kKeyWaitSliceMs = 50;
 
 int64_t nowMs() {
@@ -185,15 +188,18 @@ void Machine::refreshMonitor(bool now) {
   const TextScreen* text = console_->textScreen();
   if (!graphics && text == nullptr) return;
   if (!graphics && text->version() == lastShownText_ && !now) return;
-  int64_t ms = nowMs();
-  if (!now && ms - lastShownMs_ < kRefreshIntervalMs) return;
-  lastShownMs_ = ms;
+  int64_t startMs = nowMs();
+  if (!now && startMs - lastShownMs_ < refreshIntervalMs_) return;
   if (graphics) {
     monitor_->show(card_->screenshot());
   } else {
     lastShownText_ = text->version();
     monitor_->showText(*text);
   }
+  // Paced from the end of the picture, and by what it cost: on a slow
+  // machine the time goes to the program, not to copying its screen.
+  lastShownMs_ = nowMs();
+  refreshIntervalMs_ = std::max(kRefreshIntervalMs, kRunPerShowTime * (lastShownMs_ - startMs));
 }
 
 uint8_t Machine::readByte(uint32_t physical) {

@@ -105,9 +105,10 @@ class Machine final : public DosMachine, private MemoryBus {
   uint8_t readByte(uint32_t physical) override;
   void writeByte(uint32_t physical, uint8_t value) override;
   void connectMonitorIfDrawing();
-  // Tells the monitor about a change of mode and, at most ~30 times a
-  // second (or at once with `now`), shows it the screen: the graphics one,
-  // or in text modes the console's text screen when it keeps one.
+  // Tells the monitor about a change of mode and shows it the screen (the
+  // graphics one, or in text modes the console's text screen when it keeps
+  // one): at once with `now`, otherwise once refreshIntervalMs_ have passed
+  // since the last picture was shown.
   void refreshMonitor(bool now);
 
   static constexpr uint32_t kAddressSpace = 1 << 20;
@@ -126,6 +127,7 @@ class Machine final : public DosMachine, private MemoryBus {
   std::deque<uint8_t> pendingMonitorKeys_;
   int64_t lastShownMs_ = 0;
   uint64_t lastShownText_ = 0;
+  int64_t refreshIntervalMs_ = 0;  // set by each picture shown
   bool keepLastScreen_ = false;
   Screenshot lastScreen_;
 };

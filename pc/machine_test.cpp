@@ -125,7 +125,10 @@ class FakeMonitor : public Monitor {
  public:
   FakeMonitor(bool watched, bool takesKeys) : watched_(watched), takesKeys_(takesKeys) {}
   void modeChanged(bool graphics) override { modes.push_back(graphics); }
-  void show(const Screenshot&) override { ++pictures; }
+  void show(const Screenshot&) override {
+    ++pictures;
+    if (showMs > 0) usleep(static_cast<useconds_t>(showMs) * 1000);
+  }
   void showText(const TextScreen& screen) override { texts.push_back(screen); }
   void finishPicture() override { ++finishes; }
   std::optional<uint8_t> pollKey() override {
@@ -148,6 +151,7 @@ class FakeMonitor : public Monitor {
   int waits = 0;
   int finishes = 0;
   int pictures = 0;
+  int showMs = 0;  // how long showing a picture takes
   std::vector<TextScreen> texts;  // every text screen it was shown
   std::vector<uint8_t> keys;  // pressed in it, waiting
   std::vector<bool> modes;  // every change of mode it was told of
@@ -301,6 +305,26 @@ TEST(MachineTest, InTextModesTheMonitorIsShownTheConsolesTextScreen) {
   EXPECT_FALSE(machine->dosKeyWaiting());
   EXPECT_EQ(monitor.texts.size(), texts) << "graphics modes show the card's screen";
   EXPECT_GT(monitor.pictures, 0);
+}
+
+TEST(MachineTest, PicturesArePacedFromTheEndOfTheLastAndByWhatItCost) {
+  auto machine = Machine::forTest();
+  auto owned = std::make_unique<FakeMonitor>(true, false);
+  FakeMonitor* monitor = owned.get();
+  monitor->showMs = 50;  // longer than the interval between pictures
+  machine->attachMonitor(std::move(owned));
+  Registers regs;
+  regs.ax = 0x13;
+  machine->int10(regs);
+  ASSERT_EQ(monitor->pictures, 1) << "a new mode is shown at once";
+
+  // Right after a slow picture the program runs on: no poll shows another.
+  for (int i = 0; i < 10; ++i) machine->dosKeyWaiting();
+  EXPECT_EQ(monitor->pictures, 1);
+  // Once it has run three times as long as the picture took, the next one.
+  usleep(200 * 1000);
+  machine->dosKeyWaiting();
+  EXPECT_EQ(monitor->pictures, 2);
 }
 
 }  // namespace
