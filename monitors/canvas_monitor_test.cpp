@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,18 +16,28 @@
 namespace monitors {
 namespace {
 
-// A page that records what it is asked. Its clock moves only while the
-// page has its turn, or when the test moves it.
+// A page that records what it is asked, and keeps the canvas it was asked
+// to draw. Its clock moves only while the page has its turn, or when the
+// test moves it.
 class RecordingPage : public CanvasPage {
  public:
-  struct Picture {
+  struct Rows {
     int width = 0;
     int height = 0;
+    int top = 0;
+    int rows = 0;
     std::vector<uint8_t> rgba;
   };
 
-  void drawPicture(int width, int height, const uint8_t* rgba) override {
-    pictures.push_back({width, height, {rgba, rgba + static_cast<size_t>(width) * height * 4}});
+  void drawRows(int width, int height, int top, int rows, const uint8_t* rgba) override {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    draws.push_back({width, height, top, rows, {rgba, rgba + rowBytes * rows}});
+    if (width != canvasWidth || height != canvasHeight) {
+      canvasWidth = width;
+      canvasHeight = height;
+      canvas.assign(rowBytes * height, 0);
+    }
+    std::copy(rgba, rgba + rowBytes * rows, canvas.begin() + static_cast<ptrdiff_t>(rowBytes * top));
   }
   void screenChanged(bool graphics) override { screens.push_back(graphics); }
   void waitingForKey() override { ++waits; }
@@ -37,17 +49,21 @@ class RecordingPage : public CanvasPage {
   }
   void pause(int ms) override {
     pauses.push_back(ms);
-    now += ms;
+    now += ms + turnMs;
     if (onTurn) onTurn(*this);
   }
   double nowMs() override { return now; }
 
   double now = 1000;
+  double turnMs = 0;  // how long a turn takes beyond the time asked for
   std::deque<uint8_t> keys;
   // What the person does while the page has its turn.
   std::function<void(RecordingPage&)> onTurn;
 
-  std::vector<Picture> pictures;
+  std::vector<Rows> draws;
+  int canvasWidth = 0;
+  int canvasHeight = 0;
+  std::vector<uint8_t> canvas;
   std::vector<bool> screens;
   std::vector<int> pauses;
   int waits = 0;
@@ -55,17 +71,73 @@ class RecordingPage : public CanvasPage {
 
 pc::Screenshot twoPixels() { return pc::Screenshot{2, 1, {1, 2, 3, 4, 5, 6}}; }
 
+// A screen two pixels wide and four rows high, row y all grey `levels[y]`.
+pc::Screenshot fourRows(const std::vector<uint8_t>& levels) {
+  pc::Screenshot screen{2, 4, {}};
+  for (uint8_t level : levels) screen.rgb.insert(screen.rgb.end(), 6, level);
+  return screen;
+}
+
 TEST(CanvasMonitorTest, APictureGoesToTheCanvasOpaqueAndThePageThenPaintsIt) {
   RecordingPage page;
   CanvasMonitor monitor(page);
   monitor.modeChanged(true);
   monitor.show(twoPixels());
-  ASSERT_EQ(page.pictures.size(), 1u);
-  EXPECT_EQ(page.pictures[0].width, 2);
-  EXPECT_EQ(page.pictures[0].height, 1);
-  EXPECT_EQ(page.pictures[0].rgba, (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+  ASSERT_EQ(page.draws.size(), 1u);
+  EXPECT_EQ(page.draws[0].width, 2);
+  EXPECT_EQ(page.draws[0].height, 1);
+  EXPECT_EQ(page.draws[0].top, 0);
+  EXPECT_EQ(page.draws[0].rows, 1);
+  EXPECT_EQ(page.draws[0].rgba, (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
   EXPECT_EQ(page.pauses, std::vector<int>{0});
   EXPECT_EQ(page.screens, std::vector<bool>{true});
+}
+
+TEST(CanvasMonitorTest, OnlyTheRowsThatChangedSinceTheLastPictureAreDrawn) {
+  struct Step {
+    const char* name;
+    std::vector<uint8_t> levels;
+    int top, rows;  // rows 0: nothing drawn
+  };
+  const Step steps[] = {
+      {"the first picture of a mode, whole", {0, 0, 0, 0}, 0, 4},
+      {"the same again", {0, 0, 0, 0}, 0, 0},
+      {"the two middle rows", {0, 7, 8, 0}, 1, 2},
+      {"the first and the last: the band between them", {9, 7, 8, 9}, 0, 4},
+      {"the last", {9, 7, 8, 10}, 3, 1},
+  };
+  RecordingPage page;
+  CanvasMonitor monitor(page);
+  monitor.modeChanged(true);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    page.draws.clear();
+    page.pauses.clear();
+    const pc::Screenshot screen = fourRows(step.levels);
+    monitor.show(screen);
+    EXPECT_EQ(page.pauses.size(), 1u) << "every picture is a turn";
+    if (step.rows == 0) {
+      EXPECT_TRUE(page.draws.empty());
+    } else {
+      ASSERT_EQ(page.draws.size(), 1u);
+      EXPECT_EQ(page.draws[0].top, step.top);
+      EXPECT_EQ(page.draws[0].rows, step.rows);
+    }
+    // The canvas holds the screen, opaque.
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < screen.rgb.size(); i += 3) {
+      expected.insert(expected.end(), {screen.rgb[i], screen.rgb[i + 1], screen.rgb[i + 2], 255});
+    }
+    EXPECT_EQ(page.canvas, expected);
+  }
+
+  // A new mode starts again from a whole picture, even of the same size.
+  monitor.modeChanged(false);
+  monitor.modeChanged(true);
+  page.draws.clear();
+  monitor.show(fourRows({9, 7, 8, 10}));
+  ASSERT_EQ(page.draws.size(), 1u);
+  EXPECT_EQ(page.draws[0].rows, 4);
 }
 
 TEST(CanvasMonitorTest, NothingIsDrawnOutsideGraphicsOrFromAnIncompleteScreen) {
@@ -85,12 +157,12 @@ TEST(CanvasMonitorTest, NothingIsDrawnOutsideGraphicsOrFromAnIncompleteScreen) {
     CanvasMonitor monitor(page);
     monitor.modeChanged(c.graphics);
     monitor.show(c.screen);
-    EXPECT_TRUE(page.pictures.empty());
+    EXPECT_TRUE(page.draws.empty());
     EXPECT_TRUE(page.pauses.empty());
   }
 }
 
-TEST(CanvasMonitorTest, PollsGiveThePageItsTurnWhenItHasWaitedLongEnough) {
+TEST(CanvasMonitorTest, InTextModePollsGiveThePageItsTurnWhenItHasWaitedLongEnough) {
   RecordingPage page;
   CanvasMonitor monitor(page);
   page.onTurn = [](RecordingPage& p) { p.keys.push_back('k'); };
@@ -108,20 +180,39 @@ TEST(CanvasMonitorTest, PollsGiveThePageItsTurnWhenItHasWaitedLongEnough) {
   EXPECT_EQ(page.pauses.size(), 1u) << "a turn right after the last one";
 }
 
-TEST(CanvasMonitorTest, APictureCountsAsThePagesTurn) {
+TEST(CanvasMonitorTest, ASlowTurnLetsTheProgramRunLongerBeforeTheNext) {
   RecordingPage page;
   CanvasMonitor monitor(page);
-  monitor.modeChanged(true);
+  page.turnMs = 20;  // three times that is more than the interval
   page.now += CanvasMonitor::kTurnIntervalMs;
-  monitor.show(twoPixels());
+  monitor.pollKey();
+  ASSERT_EQ(page.pauses.size(), 1u);
+
+  page.now += CanvasMonitor::kRunPerTurnTime * page.turnMs - 1;
+  monitor.pollKey();
+  EXPECT_EQ(page.pauses.size(), 1u) << "the program ran less than three times the turn";
+  page.now += 1;
+  monitor.pollKey();
+  EXPECT_EQ(page.pauses.size(), 2u);
+}
+
+TEST(CanvasMonitorTest, InGraphicsEachPictureIsThePagesTurnAndPollsAreNot) {
+  RecordingPage page;
+  CanvasMonitor monitor(page);
+  EXPECT_FALSE(monitor.watched()) << "nothing on the canvas in text mode";
+  monitor.modeChanged(true);
+  EXPECT_TRUE(monitor.watched());
+  page.now += 10 * CanvasMonitor::kTurnIntervalMs;
   EXPECT_EQ(monitor.pollKey(), std::nullopt);
+  EXPECT_TRUE(page.pauses.empty());
+  monitor.show(twoPixels());
   EXPECT_EQ(page.pauses.size(), 1u);
 }
 
 TEST(CanvasMonitorTest, WaitingForAKeyHandsThePageTheWholeTime) {
   RecordingPage page;
   CanvasMonitor monitor(page);
-  EXPECT_TRUE(monitor.watched());
+  monitor.modeChanged(true);
 
   EXPECT_EQ(monitor.waitKey(50), std::nullopt);
   EXPECT_EQ(page.pauses, std::vector<int>{50});
@@ -191,17 +282,16 @@ TEST_F(CanvasRunTest, TheClosingWaitLastsUntilAKeyOnThePage) {
   for (size_t i = 0; i + 2 < last.rgb.size(); i += 3) {
     expected.insert(expected.end(), {last.rgb[i], last.rgb[i + 1], last.rgb[i + 2], 255});
   }
-  ASSERT_FALSE(page_.pictures.empty());
-  EXPECT_EQ(page_.pictures.back().width, last.width);
-  EXPECT_EQ(page_.pictures.back().height, last.height);
-  EXPECT_TRUE(page_.pictures.back().rgba == expected);
+  EXPECT_EQ(page_.canvasWidth, last.width);
+  EXPECT_EQ(page_.canvasHeight, last.height);
+  EXPECT_TRUE(page_.canvas == expected);
 }
 
 TEST_F(CanvasRunTest, AKeyOnThePageWhileTheScreenIsDrawnStopsTheRun) {
   // A key once the screen is up; and one at the wait, so that a run which
   // missed the first still ends.
   page_.onTurn = [](RecordingPage& p) {
-    bool drawing = !p.screens.empty() && p.screens.back() && p.pictures.size() == 1;
+    bool drawing = !p.screens.empty() && p.screens.back() && p.draws.size() == 1;
     if (drawing || p.waits > 0) p.keys.push_back(' ');
   };
   EXPECT_EQ(run(), 0);

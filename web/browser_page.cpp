@@ -7,8 +7,8 @@ namespace {
 constexpr int kNoKey = -1;
 
 // The script hands its page object to the module as `verixPage`.
-EM_JS(void, pageDrawPicture, (int width, int height, const uint8_t* rgba),
-      { Module.verixPage.drawPicture(width, height, HEAPU8.subarray(rgba, rgba + width * height * 4)); });
+EM_JS(void, pageDrawRows, (int width, int height, int top, int rows, const uint8_t* rgba),
+      { Module.verixPage.drawRows(width, height, top, rows, HEAPU8.subarray(rgba, rgba + width * rows * 4)); });
 EM_JS(void, pageScreenChanged, (int graphics), { Module.verixPage.screenChanged(graphics != 0); });
 EM_JS(void, pageWaitingForKey, (), { Module.verixPage.waitingForKey(); });
 EM_JS(int, pageTakeKey, (), { return Module.verixPage.takeKey(); });
@@ -19,7 +19,9 @@ EM_ASYNC_JS(void, pagePause, (int ms), { await Module.verixPage.pause(ms); });
 
 namespace web {
 
-void BrowserPage::drawPicture(int width, int height, const uint8_t* rgba) { pageDrawPicture(width, height, rgba); }
+void BrowserPage::drawRows(int width, int height, int top, int rows, const uint8_t* rgba) {
+  pageDrawRows(width, height, top, rows, rgba);
+}
 
 void BrowserPage::screenChanged(bool graphics) { pageScreenChanged(graphics ? 1 : 0); }
 

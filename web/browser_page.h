@@ -11,7 +11,7 @@ namespace web {
 
 class BrowserPage : public monitors::CanvasPage {
  public:
-  void drawPicture(int width, int height, const uint8_t* rgba) override;
+  void drawRows(int width, int height, int top, int rows, const uint8_t* rgba) override;
   void screenChanged(bool graphics) override;
   void waitingForKey() override;
   std::optional<uint8_t> takeKey() override;
