@@ -124,7 +124,8 @@ clean:
 
 # VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
 #   make web        builds the page
-#   make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8000)
+#   make serve-web  builds it and serves its folder, $(WEB_BUILD)/page, on
+#                   127.0.0.1 (WEB_PORT, default 8000)
 #   make web-test   runs it in headless Chromium against the native build
 # What only the page and its browser test need, beside the native build.
 WEB_PACKAGES := cmake ninja-build emscripten chromium chromium-driver python3-selenium
@@ -142,9 +143,10 @@ web: web-deps
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD)
 
+# Only the page's own folder is served: nothing else of the build.
 serve-web: web
 	@echo "VERIX in a web page: http://127.0.0.1:$(WEB_PORT)/"
-	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/page $(WEB_PORT)
 
 # Selenium is Debian's, for Debian's own Python.
 web-test: build web
