@@ -2,17 +2,15 @@
 // it, and the page is the emulated PC's console, monitor and keyboard.
 'use strict';
 
-// The module's file system; its working folder is /.
-const kInputFile = '/in.tga';
-const kOutputFile = '/out.gif';
-// The same files as the command line names them.
-const kInputName = 'in.tga';
-const kOutputName = 'out.gif';
+// The folder of the module's file system that a run works in: the picture
+// under the user's own name, and the GIF beside it.
+const kRunFolder = '/pictures';
 
 const kDefaultMode = 2;
 const kCannotRun = -1;     // verix_run: the card could not be built
 const kGifTrailer = 0x3b;  // the last byte of a whole GIF stream
-const kClickKey = 0x20;    // a click on the screen is a key like any other
+const kTapKey = 0x20;      // a tap on the waiting screen is a key like any other
+const kStopKey = 0x1b;     // Stop, and Escape anywhere, give VERIX an Escape
 // The closing beep: 1000 Hz for one tick of the PC's clock.
 const kBeepHz = 1000;
 const kBeepSeconds = 65536 / 1193182;
@@ -20,10 +18,10 @@ const kBeepVolume = 0.05;
 
 const $ = (id) => document.getElementById(id);
 
-// The console pane: a small terminal. It keeps every byte written to it,
-// and draws them as a terminal would: the yellow of the fatal banner, the
-// cursor saved (ESC 7) and restored (ESC 8) by the progress display, the
-// bell.
+// The console pane: a small terminal. It keeps all the text written to it
+// (UTF-8, as a file name may be), and draws it as a terminal would: the
+// yellow of the fatal banner, the cursor saved (ESC 7) and restored (ESC 8)
+// by the progress display, the bell.
 class TextPane {
   constructor(element, bell) {
     this.element = element;
@@ -32,6 +30,7 @@ class TextPane {
   }
 
   clear() {
+    this.decoder = new TextDecoder();
     this.transcript = '';
     this.lines = [[]];
     this.row = 0;
@@ -45,11 +44,9 @@ class TextPane {
   // The pane is drawn again once a frame at most: the progress display
   // writes a few bytes a row.
   write(bytes) {
-    for (const byte of bytes) {
-      const c = String.fromCharCode(byte);
-      this.transcript += c;
-      this.feed(c);
-    }
+    const text = this.decoder.decode(bytes, {stream: true});
+    this.transcript += text;
+    for (const c of text) this.feed(c);
     if (!this.renderPending) {
       this.renderPending = true;
       requestAnimationFrame(() => this.render());
@@ -133,14 +130,15 @@ class TextPane {
   }
 }
 
-// The byte a key gives, as DOS gave it; null for no key (a modifier alone,
-// or a key with Ctrl, Alt or Meta, which stays the browser's).
+// The byte a key gives, as DOS gave it; null for no key: a modifier alone,
+// a key with Ctrl, Alt or Meta (the browser's), and Tab, which always moves
+// on, so that the keyboard can leave the screen.
 function keyByte(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return null;
-  const named = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
+  const named = {Enter: 13, Escape: 27, Backspace: 8};
   if (event.key in named) return named[event.key];
   const modifiers = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'ScrollLock',
-                     'Fn', 'Dead', 'Unidentified'];
+                     'Fn', 'Dead', 'Unidentified', 'Tab'];
   if (modifiers.includes(event.key)) return null;
   if (event.key.length === 1) {
     const code = event.key.charCodeAt(0);
@@ -149,17 +147,52 @@ function keyByte(event) {
   return 0;  // a key without a character
 }
 
+// How VERIX's fatal messages read in the status line.
+const kPlainMessages = [
+  [/^(.*) is not a TARGA file!$/, (name) => `could not read ${name}: not a TARGA file`],
+  [/^Can't open (.*)!$/, (name) => `could not open ${name}`],
+  [/^Can't write (.*)!$/, (name) => `could not write ${name}`],
+  [/^(.*) is the input file!$/, (name) => `${name} is the picture itself, so the GIF cannot have that name`],
+  [/^Not enough memory\.$/, () => 'not enough memory for this picture'],
+  [/^Too wide! Use -x1500 or less\.$/, () => 'the picture is wider than 1500 pixels: scale it to 1500 or less'],
+  [/^Too tall!$/, () => 'the picture is too tall for VERIX'],
+  [/^Whoa, pardner, 1500 is the limit on scaling!$/, () => 'VERIX scales to 1500 pixels across at most'],
+  [/^Can't scale to a negative width!$/, () => 'the width to scale to cannot be negative'],
+  [/^Something's not right\.\.\.$/, () => "the picture's header gives a size VERIX cannot use"],
+  [/^malloc <=0\.$/, () => 'the picture is too wide for VERIX to hold one of its rows'],
+];
+
+function plainWords(message) {
+  for (const [pattern, words] of kPlainMessages) {
+    const match = pattern.exec(message);
+    if (match) return words(match[1]);
+  }
+  return `VERIX stopped: ${message}`;
+}
+
+function capitalized(text) { return text.charAt(0).toUpperCase() + text.slice(1); }
+
+function seconds(ms) { return `${(ms / 1000).toFixed(ms < 1000 ? 2 : 1)} s`; }
+
+// A word of a command line as a shell takes it.
+function shellWord(word) { return /^[\w.,:=@%+\/-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`; }
+
 // The page as the module sees it (the canvas monitor and the console), and
-// as anyone inspecting it does: its state, the last run's status and text.
+// as anyone inspecting it does: its state, the last run's status, outcome
+// and text.
 const page = {
   state: 'loading',
   screen: 'text',
+  everInGraphics: false,
+  keyGiven: false,      // a key reached VERIX before its closing wait
   lastStatus: null,
+  outcome: null,        // 'done', 'stopped', 'failed' or 'cannot run'
   keys: [],
   audio: null,
   pane: null,
   startedMs: 0,
-  finishedMs: null,
+  finishedMs: null,     // when the closing wait began
+  gifOfferedMs: null,   // when the whole GIF was offered
 
   // The last run's text as it would be in a file.
   plainText() { return this.pane.plainText(); },
@@ -172,34 +205,36 @@ const page = {
   // Called by the module.
   write(bytes) { this.pane.write(bytes); },
 
-  drawPicture(width, height, rgba) {
+  drawRows(width, height, top, rows, rgba) {
     const canvas = $('screen');
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      setCaption(`The screen: ${width} x ${height}.`);
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-    $('screen-caption').textContent = `The screen: ${width} x ${height}. A key or a click stops VERIX.`;
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, rows), 0, top);
   },
 
   screenChanged(graphics) {
     this.screen = graphics ? 'graphics' : 'text';
-    const canvas = $('screen');
-    if (!graphics) {
-      $('screen-caption').textContent =
-          `The screen as VERIX left graphics mode: ${canvas.width} x ${canvas.height}.`;
+    if (graphics) {
+      this.everInGraphics = true;
+    } else {
+      const canvas = $('screen');
+      setCaption(`The screen as VERIX left graphics mode: ${canvas.width} x ${canvas.height}.`);
     }
     this.setState('running');
+    updateForm();
   },
 
   waitingForKey() {
     this.finishedMs ??= performance.now();
     this.setState('waiting');
     const canvas = $('screen');
-    $('screen-caption').textContent = `The finished picture: ${canvas.width} x ${canvas.height}.`;
-    $('status').textContent = `The picture is finished after ${seconds(this.finishedMs - this.startedMs)}. ` +
-                              'Press a key, or click the screen, to go on.';
+    setCaption(`The finished picture: ${canvas.width} x ${canvas.height}.`);
+    setStatus(`Finished in ${seconds(this.finishedMs - this.startedMs)}. ` +
+              'VERIX waits for a key: type one on the screen, tap it, or press Stop.');
   },
 
   takeKey() { return this.keys.length > 0 ? this.keys.shift() : -1; },
@@ -235,13 +270,22 @@ const page = {
 
   pressKey(byte) {
     if (this.state !== 'running' && this.state !== 'waiting') return false;
+    if (this.state === 'running') this.keyGiven = true;
     this.keys.push(byte);
     return true;
   },
 };
 window.verixPage = page;
 
-function seconds(ms) { return `${(ms / 1000).toFixed(2)} s`; }
+function setStatus(text) { $('status').textContent = text; }
+function setCaption(text) { $('screen-caption').textContent = text; }
+
+// What the status line says while VERIX draws: where its keys go.
+function runningStatus() {
+  setStatus(document.activeElement === $('screen')
+    ? 'Running. The screen has the keyboard: a key there goes to VERIX and stops the drawing.'
+    : 'Running. Click the screen to type to VERIX; Escape or Stop ends the run.');
+}
 
 // The picture to run: a file's bytes, or the sample the module draws.
 let input = null;
@@ -262,6 +306,15 @@ function chooseSample() {
   updateForm();
 }
 
+// The picture's name on the command line (one that starts like an option
+// is given as a path), and the GIF's: the picture's, ending in .gif.
+function fileNames() {
+  const picture = input === null ? 'picture.tga' : input.name;
+  const stem = picture.replace(/(.)\.[^.]*$/, '$1');
+  const gif = `${stem}.gif` === picture ? `${stem}-verix.gif` : `${stem}.gif`;
+  return {picture, gif, pictureArgument: picture.startsWith('-') ? `./${picture}` : picture};
+}
+
 function selectedCard() { return verix.cards.find((card) => card.name === $('card').value); }
 
 function fillMemory() {
@@ -278,77 +331,148 @@ function granularityKb() {
 }
 
 function verixArguments() {
-  const args = [kInputName, `-d${$('mode').value}`];
+  const names = fileNames();
+  const args = [names.pictureArgument, `-d${$('mode').value}`];
   const width = $('width').value.trim();
   if (width !== '') args.push(`-x${width}`);
-  if ($('gif').checked) args.push(`-o${kOutputName}`);
+  if ($('gif').checked) args.push(`-o${names.gif}`);
   return args;
 }
 
+// The words of the same run's command line.
 function commandLine() {
   const options = [`--card=${$('card').value}`, `--memory=${$('memory').value}`];
   if ($('card').value === 'vesa') options.push(`--vesa-granularity=${granularityKb()}`);
-  return `verix-pc ${options.join(' ')} -- ${verixArguments().join(' ')}`;
+  return ['verix-pc', ...options, '--', ...verixArguments().map(shellWord)];
 }
 
 function updateForm() {
-  $('command').textContent = commandLine();
+  if (verix === null) return;
+  // A span a word, so that the line wraps only between words.
+  $('command').replaceChildren(...commandLine().flatMap((word, i) => {
+    const span = document.createElement('span');
+    span.className = 'word';
+    span.textContent = word;
+    return i === 0 ? [span] : [' ', span];
+  }));
   const idle = page.state === 'idle';
   $('run').disabled = !idle || input === null;
+  $('stop').disabled = page.state !== 'running' && page.state !== 'waiting';
   for (const element of $('options').elements) {
     if (element.id !== 'run') element.disabled = !idle || (element.id === 'granularity' && $('card').value !== 'vesa');
   }
 }
 
-function removeFile(path) {
-  if (verix.module.FS.analyzePath(path).exists) verix.module.FS.unlink(path);
+function emptyRunFolder() {
+  const fs = verix.module.FS;
+  for (const name of fs.readdir(kRunFolder)) {
+    if (name !== '.' && name !== '..') fs.unlink(`${kRunFolder}/${name}`);
+  }
 }
 
-function showGif(status) {
-  const result = $('result');
-  result.hidden = true;
+function hideGif() {
+  $('result').hidden = true;
   if (gifUrl !== null) URL.revokeObjectURL(gifUrl);
   gifUrl = null;
-  if (status !== 0 || !verix.module.FS.analyzePath(kOutputFile).exists) return;
-  const bytes = verix.module.FS.readFile(kOutputFile);
-  if (bytes.length === 0) return;
+}
+
+// Offers the GIF VERIX wrote, whole or (`cutOk`) as far as it got; returns
+// whether it did.
+function offerGif(cutOk) {
+  const fs = verix.module.FS;
+  const path = `${kRunFolder}/${fileNames().gif}`;
+  if (!$('gif').checked || !fs.analyzePath(path).exists) return false;
+  const bytes = fs.readFile(path);
+  const whole = bytes.length > 0 && bytes[bytes.length - 1] === kGifTrailer;
+  if (bytes.length === 0 || (!whole && !cutOk)) return false;
+  hideGif();
   gifUrl = URL.createObjectURL(new Blob([bytes], {type: 'image/gif'}));
   $('gif-image').src = gifUrl;
   $('download').href = gifUrl;
-  $('download').download = input.name.replace(/\.[^.]*$/, '') + '.gif';
-  const whole = bytes[bytes.length - 1] === kGifTrailer;
+  $('download').download = fileNames().gif;
   $('gif-size').textContent = `(${bytes.length.toLocaleString('en')} bytes` +
                               (whole ? ')' : '; VERIX was stopped: the file holds what was written until then)');
-  result.hidden = false;
+  $('result').hidden = false;
+  if (whole) page.gifOfferedMs ??= performance.now();
+  return true;
+}
+
+// Brings the screen into view, with the first lines of the console below
+// it where the window is tall enough, unless they are in view already.
+function showScreen() {
+  const kConsoleLines = 80;  // px of the console that show its latest lines
+  const box = $('monitor').getBoundingClientRect();
+  const consoleTop = $('console').getBoundingClientRect().top;
+  if (box.top >= 0 && Math.max(box.bottom, consoleTop + kConsoleLines) <= window.innerHeight) return;
+  window.scrollBy({top: box.top - 8, behavior: 'instant'});
+}
+
+// The fatal message in the last run's text, if any.
+function fatalMessage() {
+  const banner = /\nAbnormal program termination:\n(.*)\n/.exec(page.plainText());
+  return banner ? banner[1] : null;
+}
+
+// The status line and the caption as the run ended.
+function tellOutcome(status, endedMs) {
+  const took = seconds((page.finishedMs ?? endedMs) - page.startedMs);
+  const drawnAt = page.plainText().includes('\nDisplay detected:');
+  if (status === kCannotRun) {
+    page.outcome = 'cannot run';
+    setStatus(`This card cannot have ${$('memory').value} KB.`);
+  } else if (status !== 0) {
+    page.outcome = 'failed';
+    const message = fatalMessage();
+    setStatus(`${capitalized(message === null ? `VERIX ended with exit status ${status}` : plainWords(message))}.`);
+  } else if (page.plainText().includes('\n * Reduced ')) {
+    page.outcome = 'done';
+    setStatus(page.everInGraphics ? `Done in ${took}.` : `Done in ${took}, with nothing on the screen.`);
+  } else {
+    page.outcome = 'stopped';
+    setStatus(`Stopped by a key after ${took}.`);
+  }
+  if (page.everInGraphics) return;
+  if (drawnAt && status === 0) {
+    setCaption(`The card stayed in text mode: the ${$('card').value} with ${$('memory').value} KB did not enter ` +
+               'the graphics mode VERIX chose, so there was no picture to show.');
+  } else {
+    setCaption('No picture: VERIX ended before it drew one.');
+  }
 }
 
 async function run() {
   const module = verix.module;
   const args = verixArguments();
+  const names = fileNames();
   // A second run starts clean: no files, text, picture or GIF of the last.
   page.pane.clear();
   page.keys = [];
+  page.keyGiven = false;
   page.finishedMs = null;
+  page.gifOfferedMs = null;
   page.lastStatus = null;
+  page.outcome = null;
   page.screen = 'text';
-  showGif(null);
+  page.everInGraphics = false;
+  hideGif();
   const canvas = $('screen');
   canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
-  $('screen-caption').textContent = 'The screen: text mode.';
-  removeFile(kInputFile);
-  removeFile(kOutputFile);
+  setCaption('The screen is in text mode while VERIX reads the picture.');
+  emptyRunFolder();
+  const path = `${kRunFolder}/${names.picture}`;
   if (input.bytes === null) {
-    if (module.ccall('verix_write_sample', 'number', ['string'], [kInputFile]) !== 0) {
-      $('status').textContent = 'The sample picture could not be written.';
+    if (module.ccall('verix_write_sample', 'number', ['string'], [path]) !== 0) {
+      setStatus('The sample picture could not be written.');
       return;
     }
   } else {
-    module.FS.writeFile(kInputFile, input.bytes);
+    module.FS.writeFile(path, input.bytes);
   }
 
   page.setState('running');
   updateForm();
-  $('status').textContent = 'VERIX is running. A key on the page, or a click on the screen, stops it.';
+  runningStatus();
+  showScreen();
   page.startedMs = performance.now();
   let status;
   try {
@@ -357,16 +481,19 @@ async function run() {
                                 {async: true});
   } catch (error) {
     page.setState('broken');
-    $('status').textContent = `VERIX stopped the page (${error}). Reload the page to run it again.`;
+    updateForm();
+    setStatus(`VERIX stopped the page (${error}). Reload the page to run it again.`);
     return;
   }
-  const took = seconds(performance.now() - page.startedMs);
+  const endedMs = performance.now();
   page.pane.render();
   page.lastStatus = status;
-  removeFile(kInputFile);
-  showGif(status);
-  $('status').textContent = status === kCannotRun ? `This card cannot have ${$('memory').value} KB.`
-                                                  : `VERIX ended with exit status ${status} after ${took}.`;
+  if (status === 0) {
+    if (page.gifOfferedMs === null) offerGif(true);
+  } else {
+    hideGif();
+  }
+  tellOutcome(status, endedMs);
   page.setState('idle');
   updateForm();
 }
@@ -374,8 +501,27 @@ async function run() {
 function startPage(module) {
   verix = {module, cards: JSON.parse(module.ccall('verix_cards', 'string', [], []))};
   const usage = module.ccall('verix_usage', 'string', [], []);
+  module.FS.mkdir(kRunFolder);
+  module.FS.chdir(kRunFolder);
+  // The GIF is offered the moment VERIX closes it, before its closing wait
+  // (reading it closes it again).
+  const close = module.FS.close;
+  let reading = false;
+  module.FS.close = (stream) => {
+    const path = stream.path;
+    const result = close(stream);
+    if (!reading && page.state === 'running' && path === `${kRunFolder}/${fileNames().gif}`) {
+      reading = true;
+      try {
+        offerGif(false);
+      } finally {
+        reading = false;
+      }
+    }
+    return result;
+  };
 
-  for (const card of verix.cards) $('card').add(new Option(card.name, card.name));
+  for (const card of verix.cards) $('card').add(new Option(`${card.name}: ${card.detected}`, card.name));
   $('card').value = 'vesa';
   fillMemory();
   // Each mode with its words on the usage screen.
@@ -416,19 +562,42 @@ function startPage(module) {
     }
     run();
   });
-  document.addEventListener('keydown', (event) => {
+
+  // The screen is VERIX's keyboard while it has the focus (a click or a tap
+  // gives it); elsewhere keys are the page's, but for Escape, which stops a
+  // run from anywhere, as Stop does.
+  const screen = $('screen');
+  screen.addEventListener('keydown', (event) => {
     const byte = keyByte(event);
     if (byte !== null && !event.repeat && page.pressKey(byte)) event.preventDefault();
   });
-  $('screen').addEventListener('click', () => page.pressKey(kClickKey));
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && event.target !== screen && page.pressKey(kStopKey)) event.preventDefault();
+  });
+  // A tap on the waiting screen goes on, for a phone has no keys.
+  screen.addEventListener('click', () => {
+    if (page.state === 'waiting') page.pressKey(kTapKey);
+  });
+  for (const change of ['focus', 'blur']) {
+    screen.addEventListener(change, () => {
+      if (page.state === 'running') runningStatus();
+    });
+  }
+  $('stop').addEventListener('click', () => page.pressKey(kStopKey));
 
   page.setState('idle');
-  $('status').textContent = 'Choose a picture, then Run.';
+  setStatus('Choose a picture, then Run.');
   updateForm();
 }
 
 page.pane = new TextPane($('console'), () => page.beep());
-createVerix({verixPage: page}).then(startPage, (error) => {
+if (window.location.protocol === 'file:') {
   page.setState('broken');
-  $('status').textContent = `VERIX could not be loaded: ${error}`;
-});
+  setStatus('This page must come from a web server, not from a file on disk: run make serve-web in the VERIX ' +
+            'source folder and open http://127.0.0.1:8000/ (or put this folder on any web server).');
+} else {
+  createVerix({verixPage: page}).then(startPage, (error) => {
+    page.setState('broken');
+    setStatus(`VERIX could not be loaded: ${error}`);
+  });
+}

@@ -16,6 +16,7 @@ import argparse
 import base64
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -24,10 +25,12 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.error
 import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -40,20 +43,23 @@ OPTIONS = None  # the command line's, set in main
 
 
 class NativeRun:
-    """verix-pc running a command line the page shows, on the same input."""
+    """verix-pc running a command line the page shows, on the same input
+    under the name the command line gives it."""
 
     def __init__(self, command, input_path, folder):
-        words = command.split(' ')
+        words = shlex.split(command)
         assert words[0] == 'verix-pc', command
         split = words.index('--')
+        arguments = words[split + 1:]
         os.makedirs(folder)
-        shutil.copyfile(input_path, os.path.join(folder, 'in.tga'))
+        shutil.copyfile(input_path, os.path.join(folder, arguments[0]))
         program = os.path.join(OPTIONS.native_build, 'tools', 'verix-pc')
-        done = subprocess.run([program, *words[1:split], '--screenshot=screen.ppm', '--', *words[split + 1:]],
+        done = subprocess.run([program, *words[1:split], '--screenshot=screen.ppm', '--', *arguments],
                               cwd=folder, stdout=subprocess.PIPE, check=False)
         self.status = done.returncode
-        self.text = done.stdout.decode('latin-1')
-        self.gif = read_if_there(os.path.join(folder, 'out.gif'))
+        self.text = done.stdout.decode('utf-8', errors='replace')
+        gif = next((word[2:] for word in arguments if word.startswith('-o')), None)
+        self.gif = read_if_there(os.path.join(folder, gif)) if gif else None
         self.screen = read_ppm(os.path.join(folder, 'screen.ppm'))
 
 
@@ -93,18 +99,60 @@ def chromium_options(profile):
     return options
 
 
-# Once, as the screen next turns to graphics: a key press handed to the
-# page's keyboard listener.
-KEY_AS_GRAPHICS_BEGIN = '''
+def write_targa(path, width, height):
+    """A plain 24-bit TARGA file of a smooth picture with many colours."""
+    header = bytes([0, 0, 2]) + bytes(9) + width.to_bytes(2, 'little') + height.to_bytes(2, 'little') + bytes([24, 0])
+    rows = bytearray()
+    for y in range(height):
+        green = y * 255 // max(height - 1, 1)
+        rows += bytes(v for x in range(width) for v in ((x * 255 // max(width - 1, 1)) ^ (y & 15), green,
+                                                        ((x + y) * 7) & 255))
+    with open(path, 'wb') as file:
+        file.write(header + rows)
+
+
+# Once, as the screen next turns to graphics, `ACTION` (JavaScript), so
+# that it comes while the picture is drawn however quickly this machine
+# draws it.
+AS_GRAPHICS_BEGIN = """
 const page = window.verixPage;
 const screenChanged = page.screenChanged;
 page.screenChanged = function (graphics) {
   screenChanged.call(this, graphics);
   if (!graphics) return;
   this.screenChanged = screenChanged;
-  document.dispatchEvent(new KeyboardEvent('keydown', {key: 'x', code: 'KeyX'}));
+  ACTION;
 };
-'''
+"""
+
+# The drawing held at the program's first turn in graphics mode, until
+# window.releaseDrawing() is called; verixPage.held is set meanwhile.
+HOLD_AT_GRAPHICS = """
+const page = window.verixPage;
+const screenChanged = page.screenChanged;
+const pause = page.pause;
+page.held = undefined;
+page.screenChanged = function (graphics) {
+  screenChanged.call(this, graphics);
+  if (!graphics) return;
+  this.screenChanged = screenChanged;
+  const held = new Promise((resolve) => { window.releaseDrawing = resolve; });
+  this.pause = function (ms) {
+    this.pause = pause;
+    this.held = held;
+    return held.then(() => pause.call(this, ms));
+  };
+};
+"""
+
+# Ways to stop a run while it draws: (what, JavaScript).
+STOPS = [
+    ('a key on the focused screen', "const screen = document.getElementById('screen'); screen.focus(); "
+                                    "screen.dispatchEvent(new KeyboardEvent('keydown', {key: 'x', bubbles: true}))"),
+    ('Escape elsewhere', "document.body.focus(); "
+                         "document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))"),
+    ('the Stop button', "document.getElementById('stop').click()"),
+]
 
 CANVAS_RGB = """
 const canvas = document.getElementById('screen');
@@ -112,6 +160,16 @@ const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.hei
 let text = '';
 for (let i = 0; i < rgba.length; i += 4) text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
 return [canvas.width, canvas.height, btoa(text)];
+"""
+
+SCREEN_IN_VIEW = """(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  return box.left >= 0 && box.top >= 0 && box.right <= window.innerWidth && box.bottom <= window.innerHeight;
+})()"""
+
+BOX = """
+const box = document.getElementById(arguments[0]).getBoundingClientRect();
+return [box.left, box.top, box.right, box.bottom, window.innerWidth, window.innerHeight];
 """
 
 
@@ -148,8 +206,7 @@ class WebPageTest(unittest.TestCase):
                                       options=chromium_options(os.path.join(cls.scratch, 'profile')))
         cls.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                    {'behavior': 'allow', 'downloadPath': cls.downloads})
-        cls.driver.get(cls.url)
-        cls.waitFor("verixPage.state === 'idle'")
+        cls.loadPage()
 
     @classmethod
     def tearDownClass(cls):
@@ -166,15 +223,36 @@ class WebPageTest(unittest.TestCase):
         cls.server_log.close()
 
     @classmethod
+    def loadPage(cls):
+        cls.driver.get(cls.url)
+        cls.waitFor("verixPage.state === 'idle'")
+
+    @classmethod
     def waitFor(cls, condition, timeout=STEP_S):
         WebDriverWait(cls.driver, timeout, poll_frequency=POLL_S).until(
             lambda driver: driver.execute_script('return ' + condition), condition)
+
+    def tearDown(self):
+        # Every test leaves the page as a person would find it.
+        self.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': 1})
+        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        if self.js('window.releaseDrawing') is not None:
+            self.driver.execute_script('window.releaseDrawing()')
+        if not self.driver.current_url.startswith(self.url) or self.js('verixPage.state') != 'idle':
+            self.loadPage()
+        self.driver.execute_script('window.scrollTo(0, 0)')
 
     def js(self, expression):
         return self.driver.execute_script('return ' + expression)
 
     def element(self, id_):
         return self.driver.find_element(By.ID, id_)
+
+    def picture(self, name, width, height):
+        path = os.path.join(self.scratch, name)
+        if not os.path.exists(path):
+            write_targa(path, width, height)
+        return path
 
     # --- What a person does on the page ----------------------------------
 
@@ -208,15 +286,24 @@ class WebPageTest(unittest.TestCase):
         self.element('run').click()
         return native
 
+    def sendKey(self, key, code, key_code, text=''):
+        """A key through the browser's own input, as the keyboard gives it,
+        to whatever has the focus."""
+        for kind, typed in (('keyDown', text), ('keyUp', '')):
+            self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', {'type': kind, 'key': key, 'code': code,
+                                                                  'text': typed, 'windowsVirtualKeyCode': key_code})
+
     def pressKey(self):
-        # A key through the browser's own input, as the keyboard gives it.
-        for kind, text in (('keyDown', 'x'), ('keyUp', '')):
-            self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', {'type': kind, 'key': 'x', 'code': 'KeyX',
-                                                                  'text': text, 'windowsVirtualKeyCode': 88})
+        """A key on the screen, which a person gives the keyboard first."""
+        self.driver.execute_script("document.getElementById('screen').focus()")
+        self.sendKey('x', 'KeyX', 88, 'x')
 
     def finishRun(self):
         self.waitFor("verixPage.state === 'idle'")
         return self.js('verixPage.lastStatus')
+
+    def waitForTheDrawing(self):
+        self.waitFor("verixPage.state === 'waiting'")
 
     def canvas(self):
         width, height, rgb = self.driver.execute_script(CANVAS_RGB)
@@ -250,6 +337,13 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual((width, height), screen[:2])
         self.assertSameBytes(rgb, screen[2], 'the canvas against the native screen')
 
+    def status(self):
+        return self.element('status').text
+
+    def viewport(self, width, height):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': width < 600})
+
     # --- The tests -------------------------------------------------------
 
     def test_runs_show_write_and_print_what_the_native_program_does(self):
@@ -268,9 +362,15 @@ class WebPageTest(unittest.TestCase):
                 native = self.startRun(picture)
                 self.assertEqual(native.status, 0, native.text)
 
-                self.waitFor("verixPage.state === 'waiting'")
+                self.waitForTheDrawing()
                 self.assertCanvasShows(native.screen)
-                time.sleep(0.2)
+                # The GIF is closed before the closing wait: it is offered
+                # during it, whole.
+                name, gif = self.downloadGif()
+                self.assertEqual(name, 'sample.gif')
+                self.assertSameBytes(gif, native.gif, 'the GIF downloaded during the wait against the native one')
+                self.waitFor("document.getElementById('gif-image').naturalWidth === "
+                             f"{int.from_bytes(native.gif[6:8], 'little')}")
                 self.assertEqual(self.js('verixPage.state'), 'waiting', 'the wait ended without a key')
                 if answer == 'key':
                     self.pressKey()
@@ -279,59 +379,209 @@ class WebPageTest(unittest.TestCase):
                 self.assertEqual(self.finishRun(), 0)
 
                 self.assertEqual(self.js('verixPage.plainText()'), native.text)
-                name, gif = self.downloadGif()
-                self.assertEqual(name, 'sample.gif')
-                self.assertSameBytes(gif, native.gif, 'the downloaded GIF against the native one')
-                # The page shows the GIF it offers.
-                self.waitFor("document.getElementById('gif-image').naturalWidth === "
-                             f"{int.from_bytes(native.gif[6:8], 'little')}")
+                self.assertRegex(self.status(), r'^Done in \d+\.\d+ s\.$')
+                self.assertSameBytes(self.downloadGif()[1], native.gif, 'the GIF after the run')
 
-    def test_a_key_while_the_picture_is_drawn_stops_the_run(self):
+    def test_a_key_to_verix_or_stop_while_the_picture_is_drawn_stops_the_run(self):
+        for what, action in STOPS:
+            with self.subTest(what):
+                self.choose(None)
+                self.setOptions('vesa', 2048, 2, width=1500)
+                self.driver.execute_script(AS_GRAPHICS_BEGIN.replace('ACTION', action))
+                native = self.startRun(None)
+                self.assertEqual(self.finishRun(), 0)
+
+                self.assertIsNone(self.js('verixPage.finishedMs'), 'the key came only after the picture was finished')
+                self.assertEqual(self.js('verixPage.screen'), 'text')
+                # Natively, a key during the drawing ends the text at the adapter line.
+                line = native.text.index('\nDisplay detected:')
+                self.assertEqual(self.js('verixPage.plainText()'), native.text[:native.text.index('\n', line + 1) + 1])
+                self.assertRegex(self.status(), r'^Stopped by a key after \d+\.\d+ s\.$')
+                # The GIF holds what was written before the key: the start of the whole one.
+                _, gif = self.downloadGif()
+                self.assertTrue(0 < len(gif) < len(native.gif) and native.gif.startswith(gif),
+                                f'{len(gif)} bytes that are not the start of the native {len(native.gif)}')
+                self.assertIn('stopped', self.element('gif-size').text)
+
+    def test_page_keys_away_from_the_screen_stay_the_pages_while_it_draws(self):
+        # A phone-wide page is long enough to scroll. The drawing is held at
+        # its first turn, so the keys come while it draws.
+        self.viewport(390, 844)
         self.choose(None)
-        self.setOptions('vesa', 2048, 2, width=1500)
-        # The key goes through the page's own keyboard listener as the screen
-        # turns to graphics, so it comes while the picture is drawn however
-        # quickly this machine draws it.
-        self.driver.execute_script(KEY_AS_GRAPHICS_BEGIN)
-        native = self.startRun(None)
-        self.assertEqual(self.finishRun(), 0)
-
-        self.assertIsNone(self.js('verixPage.finishedMs'), 'the key came only after the picture was finished')
-        self.assertEqual(self.js('verixPage.screen'), 'text')
-        # Natively, a key during the drawing ends the text at the adapter line.
-        line = native.text.index('\nDisplay detected:')
-        self.assertEqual(self.js('verixPage.plainText()'), native.text[:native.text.index('\n', line + 1) + 1])
-        # The GIF holds what was written before the key: the start of the whole one.
-        _, gif = self.downloadGif()
-        self.assertTrue(0 < len(gif) < len(native.gif) and native.gif.startswith(gif),
-                        f'{len(gif)} bytes that are not the start of the native {len(native.gif)}')
-        self.assertIn('stopped', self.element('gif-size').text)
-
-    def test_a_bad_file_gives_the_native_message_and_the_next_run_works(self):
-        bad = os.path.join(self.scratch, 'bad.tga')
-        with open(bad, 'wb'):
-            pass
-        self.choose(bad)
         self.setOptions('vesa', 2048, 2)
-        native = self.startRun(bad)
-        self.assertEqual(native.status, 1)
-        self.assertEqual(self.finishRun(), 1)
+        self.driver.execute_script(HOLD_AT_GRAPHICS)
+        native = self.startRun(None)
+        self.waitFor('window.verixPage.held !== undefined')
+        self.driver.execute_script('document.activeElement.blur()')
+        before = self.js('window.scrollY')
+        self.sendKey('PageDown', 'PageDown', 34)
+        self.sendKey(' ', 'Space', 32, ' ')
+        self.sendKey('ArrowDown', 'ArrowDown', 40)
+        self.waitFor(f'window.scrollY > {before}')
+        self.assertEqual(self.js('verixPage.keys'), [], 'page keys went to VERIX')
+        self.driver.execute_script('window.releaseDrawing()')
+
+        self.waitForTheDrawing()
+        self.assertSameBytes(self.downloadGif()[1], native.gif, 'the GIF against the native one')
+        self.pressKey()
+        self.assertEqual(self.finishRun(), 0)
         self.assertEqual(self.js('verixPage.plainText()'), native.text)
-        banner = native.text[native.text.index('\nAbnormal program termination:\n'):]
-        self.assertEqual(self.js("[...document.querySelectorAll('#console .yellow')].map(s => s.textContent)"),
-                         banner.split('\n')[1:-2], 'the banner is not all yellow')
-        self.assertFalse(self.element('result').is_displayed(), 'a GIF after a fatal error')
-        self.assertEqual(self.js("document.getElementById('screen').getContext('2d')"
-                                 ".getImageData(0, 0, 1, 1).data[3]"), 0, 'a picture after a fatal error')
+
+    def test_the_screen_comes_into_view_and_a_phone_wide_page_fits(self):
+        for width, height in ((1280, 900), (414, 896), (390, 844), (360, 740)):
+            with self.subTest(width=width, height=height):
+                self.viewport(width, height)
+                self.driver.execute_script('window.scrollTo(0, 0)')
+                page_width = self.js('document.documentElement.scrollWidth')
+                self.choose(None)
+                self.setOptions('vesa', 2048, 2)
+                native = self.startRun(None)
+                # The page scrolls by itself; the test only looks.
+                try:
+                    self.waitFor(SCREEN_IN_VIEW)
+                    in_view = True
+                except TimeoutException:
+                    in_view = False
+                self.waitForTheDrawing()
+                self.waitFor(SCREEN_IN_VIEW)
+                _, console_top, _, _, _, inner_height = self.driver.execute_script(BOX, 'console')
+                drawn_width = self.js('document.documentElement.scrollWidth')
+                self.pressKey()
+                self.assertEqual(self.finishRun(), 0)
+
+                self.assertLessEqual(page_width, width, 'the page is wider than the screen')
+                self.assertTrue(in_view, 'the screen is out of view: ' + str(self.driver.execute_script(BOX, 'screen')))
+                self.assertLess(console_top + 60, inner_height, 'the text pane is out of view')
+                self.assertLessEqual(drawn_width, width, 'the page with a picture is wider than the screen')
+                self.assertEqual(self.js('verixPage.plainText()'), native.text)
+
+    def test_a_1500_picture_at_a_quarter_of_the_cpu_takes_at_most_six_times_as_long(self):
+        # Times are the page's own, from Run to the finished picture; the
+        # best of two of each, after a first run that warms the module up.
+        picture = self.picture('large.tga', 1500, 1500)
+        self.choose(picture)
+        self.setOptions('vesa', 2048, 2)
+        took = {}
+        for rate in (1, 1, 1, 4, 4):
+            with self.subTest(rate=rate):
+                native = self.startRun(picture)
+                self.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': rate})
+                self.waitForTheDrawing()
+                self.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': 1})
+                ms = self.js('verixPage.finishedMs - verixPage.startedMs')
+                took.setdefault(rate, []).append(ms)
+                # Drawn a band of rows at a time, the canvas still ends as
+                # the native screen.
+                self.assertCanvasShows(native.screen)
+                self.pressKey()
+                self.assertEqual(self.finishRun(), 0)
+        full, quarter = min(took[1][1:]), min(took[4])
+        print(f'\n1500 x 1500: {full:.0f} ms at full speed, {quarter:.0f} ms at a quarter '
+              f'({quarter / full:.1f} times)', file=sys.stderr)
+        self.assertLessEqual(quarter, 6 * full)
+
+    def test_bad_files_give_the_native_message_in_plain_words_and_the_next_run_works(self):
+        empty = os.path.join(self.scratch, 'bad.tga')
+        with open(empty, 'wb'):
+            pass
+        png = os.path.join(self.scratch, 'holiday.png')
+        with open(png, 'wb') as file:
+            file.write(b'\x89PNG\r\n\x1a\n' + bytes(64))
+        cases = [
+            (empty, "Something's not right...", "The picture's header gives a size VERIX cannot use."),
+            (png, 'holiday.png is not a TARGA file!', 'Could not read holiday.png: not a TARGA file.'),
+        ]
+        for picture, message, status in cases:
+            with self.subTest(picture=os.path.basename(picture)):
+                self.choose(picture)
+                self.setOptions('vesa', 2048, 2)
+                native = self.startRun(picture)
+                self.assertEqual(native.status, 1)
+                self.assertEqual(self.finishRun(), 1)
+                self.assertEqual(self.js('verixPage.plainText()'), native.text)
+                self.assertIn(f'\nAbnormal program termination:\n{message}\n', native.text)
+                banner = native.text[native.text.index('\nAbnormal program termination:\n'):]
+                self.assertEqual(
+                    self.js("[...document.querySelectorAll('#console .yellow')].map(s => s.textContent)"),
+                    banner.split('\n')[1:-2], 'the banner is not all yellow')
+                self.assertEqual(self.status(), status)
+                self.assertFalse(self.element('result').is_displayed(), 'a GIF after a fatal error')
+                self.assertEqual(self.js("document.getElementById('screen').getContext('2d')"
+                                         ".getImageData(0, 0, 1, 1).data[3]"), 0, 'a picture after a fatal error')
+                self.assertEqual(self.element('screen-caption').text, 'No picture: VERIX ended before it drew one.')
 
         self.choose(None)
         self.setOptions('vesa', 2048, 7, gif=False)
         native = self.startRun(None)
-        self.waitFor("verixPage.state === 'waiting'")
+        self.waitForTheDrawing()
         self.pressKey()
         self.assertEqual(self.finishRun(), 0)
         self.assertEqual(self.js('verixPage.plainText()'), native.text)
         self.assertFalse(self.element('result').is_displayed(), 'a GIF from a run without -o')
+
+    def test_a_run_that_never_enters_graphics_says_so_without_a_size(self):
+        # After a run that showed a picture, so that a stale size would show.
+        self.choose(None)
+        self.setOptions('vesa', 2048, 2)
+        self.startRun(None)
+        self.waitForTheDrawing()
+        self.pressKey()
+        self.finishRun()
+
+        picture = self.picture('text-mode.tga', 768, 512)
+        self.choose(picture)
+        self.setOptions('tseng3000', 256, 2)
+        native = self.startRun(picture)
+        self.assertIsNone(native.screen, 'the native run entered a graphics mode')
+        # Nobody sees a picture, so VERIX does not wait for a key.
+        self.assertEqual(self.finishRun(), 0)
+        self.assertIsNone(self.js('verixPage.finishedMs'))
+        self.assertEqual(self.js('verixPage.plainText()'), native.text)
+        caption = self.element('screen-caption').text
+        self.assertTrue(caption.startswith('The card stayed in text mode: '), caption)
+        self.assertNotRegex(caption, r'\d+ x \d+', 'a screen size where there was no screen')
+        self.assertRegex(self.status(), r'^Done in \d+\.\d+ s, with nothing on the screen\.$')
+        self.assertSameBytes(self.downloadGif()[1], native.gif, 'the GIF against the native one')
+
+    def test_the_page_serves_only_its_own_files(self):
+        folder = os.path.abspath(OPTIONS.web_build)
+        for name, served in (('', True), ('verix.wasm', True), ('favicon.svg', True), ('CMakeCache.txt', False),
+                             ('compile_commands.json', False), ('build.ninja', False), ('page/index.html', False)):
+            with self.subTest(name=name):
+                if not served and '/' not in name:
+                    self.assertTrue(os.path.exists(os.path.join(folder, name)), f'{name} is not in the build')
+                try:
+                    with urllib.request.urlopen(self.url + name, timeout=STEP_S) as answer:
+                        status = answer.status
+                except urllib.error.HTTPError as error:
+                    status = error.code
+                self.assertEqual(status == 200, served, f'{name}: {status}')
+
+    def test_opened_from_disk_the_page_says_it_must_be_served(self):
+        self.driver.get('file://' + os.path.join(os.path.abspath(OPTIONS.web_build), 'page', 'index.html'))
+        self.waitFor("verixPage.state === 'broken'")
+        status = self.status()
+        self.assertIn('make serve-web', status)
+        self.assertIsNone(re.search(r'[.!?]\s', status), f'more than one sentence: {status}')
+        self.assertTrue(status.endswith(')') or status.endswith('.'), status)
+        self.assertFalse(self.element('run').is_enabled())
+
+    def test_the_screen_icon_and_cards_are_named(self):
+        self.assertTrue(self.element('screen').get_attribute('aria-label'))
+        self.assertEqual(self.element('screen').get_attribute('tabindex'), '0')
+        icon = self.js("document.querySelector('link[rel=icon]').href")
+        with urllib.request.urlopen(icon, timeout=STEP_S) as answer:
+            self.assertEqual(answer.status, 200)
+        # Each card is named with the adapter VERIX detects on it.
+        program = os.path.join(OPTIONS.native_build, 'tools', 'verix-pc')
+        for option in Select(self.element('card')).options:
+            card = option.get_attribute('value')
+            with self.subTest(card=card):
+                text = subprocess.run([program, f'--card={card}', '--', self.sample, '-d0'], cwd=self.scratch,
+                                      stdout=subprocess.PIPE, check=False).stdout.decode('latin-1')
+                detected = re.search(r'\nDisplay detected: \(.\) (.*) Adapter', text)
+                self.assertIsNotNone(detected, text)
+                self.assertEqual(option.text, f'{card}: {detected[1]}')
 
 
 def main():

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "display/adapter_type.h"
+#include "display/display.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "monitors/canvas_monitor.h"
 #include "pc/machine.h"
+#include "support/services.h"
 #include "tools/sample_picture.h"
 #include "web/browser_page.h"
 #include "web/page_console.h"
@@ -37,12 +40,27 @@ struct StreamCloser {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
+// The adapter VERIX detects on the card with its usual memory, as its
+// "Display detected" line names it.
+std::string detectedName(const pc::CardModel& model) {
+  pc::CardConfig config;
+  config.name = model.name;
+  config.memoryKb = model.defaultMemoryKb;
+  std::unique_ptr<pc::Machine> machine = pc::Machine::forTest(config);
+  verix::Services services(*machine);
+  verix::Display display(*machine, services);
+  return verix::adapterNames[display.detectAdapter()];
+}
+
+// A name as a JSON string; the names here hold no quote or backslash.
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
 std::string describeCards() {
   std::string json = "[";
   for (const pc::CardModel& model : pc::cardModels()) {
     if (json.size() > 1) json += ",";
-    json +=
-        "{\"name\":\"" + model.name + "\",\"defaultKb\":" + std::to_string(model.defaultMemoryKb) + ",\"memoryKb\":[";
+    json += "{\"name\":" + quoted(model.name) + ",\"detected\":" + quoted(detectedName(model)) +
+            ",\"defaultKb\":" + std::to_string(model.defaultMemoryKb) + ",\"memoryKb\":[";
     for (size_t i = 0; i < model.memorySizesKb.size(); ++i) {
       json += (i == 0 ? "" : ",") + std::to_string(model.memorySizesKb[i]);
     }
@@ -55,7 +73,8 @@ std::string describeCards() {
 
 extern "C" {
 
-// The cards as JSON: [{"name", "defaultKb", "memoryKb": [sizes it can have]}],
+// The cards as JSON: [{"name", "detected" (the adapter VERIX finds on it),
+// "defaultKb", "memoryKb": [sizes it can have]}],
 // in the order verix-pc lists them. Valid for the module's life.
 EMSCRIPTEN_KEEPALIVE const char* verix_cards() {
   static const std::string cards = describeCards();
