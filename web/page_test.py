@@ -349,11 +349,15 @@ class WebPageTest(unittest.TestCase):
     def test_runs_show_write_and_print_what_the_native_program_does(self):
         # (picture, card, memory, mode, -x, how the closing wait is answered);
         # the picture None is the page's own sample, against the native one.
+        # A name with a space is quoted on the command line and kept as it
+        # is in the text.
+        spaced = os.path.join(self.scratch, 'my sample.tga')
+        shutil.copyfile(self.sample, spaced)
         cases = [
             (None, 'vesa', 2048, 2, None, 'key'),
             (self.sample, 'paradise', 256, 2, None, 'click'),
             (self.sample, 'everex', 1024, 2, None, 'key'),
-            (self.sample, 'paradise', 256, 4, 360, 'click'),
+            (spaced, 'paradise', 256, 4, 360, 'click'),
         ]
         for picture, card, memory_kb, mode, width, answer in cases:
             with self.subTest(card=card, memory_kb=memory_kb, mode=mode, width=width):
@@ -367,7 +371,7 @@ class WebPageTest(unittest.TestCase):
                 # The GIF is closed before the closing wait: it is offered
                 # during it, whole.
                 name, gif = self.downloadGif()
-                self.assertEqual(name, 'sample.gif')
+                self.assertEqual(name, os.path.basename(picture or self.sample)[:-len('.tga')] + '.gif')
                 self.assertSameBytes(gif, native.gif, 'the GIF downloaded during the wait against the native one')
                 self.waitFor("document.getElementById('gif-image').naturalWidth === "
                              f"{int.from_bytes(native.gif[6:8], 'little')}")
