@@ -17,6 +17,7 @@
 #include "render/renderer.h"
 #include "support/checked_alloc.h"
 #include "support/files.h"
+#include "support/processor_count.h"
 #include "support/standby_thread.h"
 
 namespace verix {
@@ -107,7 +108,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   const TargetSize size = targetSizeOf(input.sourceWidth(), input.sourceHeight(), line.targetWidth);
   const bool threadedGif = line.outputName && passThreads(size.width, size.height, threads_) > 1;
   std::optional<StandbyThread> writerThread;
-  if (threadedGif && hardwareThreads() > passThreads(input.sourceWidth(), input.sourceHeight(), threads_))
+  if (threadedGif && usableProcessors() > passThreads(input.sourceWidth(), input.sourceHeight(), threads_))
     writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();

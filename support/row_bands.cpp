@@ -4,17 +4,11 @@
 #include <cassert>
 #include <utility>
 
+#include "support/processor_count.h"
+
 namespace verix {
 
-int hardwareThreads() {
-#if VERIX_HAS_THREADS
-  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-#else
-  return 1;
-#endif
-}
-
-int defaultWorkerThreads() { return std::min(hardwareThreads(), kMaxWorkerThreads); }
+int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }
 
 int passThreads(int32_t width, int32_t rows, int threads) {
   const int64_t pixels = int64_t{width} * rows;

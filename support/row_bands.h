@@ -44,9 +44,7 @@ constexpr int32_t kThreadedPixels = 256 * 1024;
 // memory of its own and a share of the merging.
 constexpr int32_t kPixelsPerThread = 64 * 1024;
 
-// The threads the machine can run at once; 1 where there are no threads.
-int hardwareThreads();
-// The same, at most kMaxWorkerThreads.
+// The processors this process may use, at most kMaxWorkerThreads.
 int defaultWorkerThreads();
 // How many threads, the caller's among them, work a pass over `rows` rows
 // of `width` pixels, with at most `threads`: 1 for pictures too small to
