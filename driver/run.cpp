@@ -17,7 +17,6 @@
 #include "render/renderer.h"
 #include "support/checked_alloc.h"
 #include "support/files.h"
-#include "support/processor_count.h"
 #include "support/standby_thread.h"
 
 namespace verix {
@@ -103,13 +102,12 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   TargaInput input(services_, inputHandle_.get(), line.inputName);
   input.readTargaHeader();
   // A picture large enough to pay has its GIF file compressed on a thread
-  // of its own. Where a processor is to spare beside the census threads,
-  // the thread starts now, so that it is ready when the first row is.
+  // of its own. The thread starts now and sleeps through the census, so
+  // that it is ready when the first row is.
   const TargetSize size = targetSizeOf(input.sourceWidth(), input.sourceHeight(), line.targetWidth);
   const bool threadedGif = line.outputName && passThreads(size.width, size.height, threads_) > 1;
   std::optional<StandbyThread> writerThread;
-  if (threadedGif && usableProcessors() > passThreads(input.sourceWidth(), input.sourceHeight(), threads_))
-    writerThread.emplace();
+  if (threadedGif) writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
@@ -129,7 +127,8 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  if (threadedGif && !writerThread) writerThread.emplace();
+  // Without a thread of its own, the writer runs on this one.
+  if (writerThread && !writerThread->started()) writerThread.reset();
   drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
 
   // The closing beep; the picture stays until a key is pressed.

@@ -287,7 +287,7 @@ int ColorCensus::passWorkers() {
 void ColorCensus::prepareBands(int workers) {
   if (bands_) return;
   bands_ = std::make_unique<RowBands>(workers);
-  room_ = std::make_shared<CensusRoom>(workers, context_.rowBytes());
+  room_ = std::make_shared<CensusRoom>(bands_->workers(), context_.rowBytes());
 }
 
 bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& work) {
@@ -336,7 +336,7 @@ void ColorCensus::colorSensingPass() {
   if (const int workers = passWorkers(); workers > 0) {
     prepareBands(workers);
     if (!marksInMap) {
-      for (int w = 0; w < workers; ++w) marks.emplace_back(room_->keyBytes(w));
+      for (int w = 0; w < bands_->workers(); ++w) marks.emplace_back(room_->keyBytes(w));
     }
     passInBands([&](int w, const uint8_t* row) {
       if (marksInMap) {
@@ -413,8 +413,8 @@ void ColorCensus::imageEvaluationPass() {
   const uint8_t* presence = context_.PresenceMap.data();
   // The counts go into the records when the pass is through.
   const int workers = passWorkers();
-  const int streams = std::max(workers, 1);
   if (workers > 0) prepareBands(workers);
+  const int streams = workers > 0 ? bands_->workers() : 1;
   const bool byRecord = countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, streams);
   std::vector<Rank> ownRanks;
   Rank* ranks = nullptr;

@@ -2,11 +2,33 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "support/processor_count.h"
 
 namespace verix {
+
+void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kLook = std::chrono::microseconds(20);
+  constexpr int kLooksPerClockReading = 32;
+  // The processors are the same for the whole run.
+  static const bool alone = usableProcessors() == 1;
+  if (!alone) {
+    const Clock::time_point giveUp = Clock::now() + kLook;
+    for (int looks = 1;; ++looks) {
+      if (value.load(std::memory_order_acquire) != old) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (looks % kLooksPerClockReading == 0 && Clock::now() >= giveUp) break;
+    }
+  }
+  value.wait(old, std::memory_order_acquire);
+}
 
 int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }
 
@@ -20,8 +42,13 @@ int passThreads(int32_t width, int32_t rows, int threads) {
 RowBands::RowBands(int workers) : workers_(workers) {
   assert(workers >= 1 && "the caller works");
 #if VERIX_HAS_THREADS
-  threads_.reserve(static_cast<size_t>(workers - 1));
-  for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  try {
+    threads_.reserve(static_cast<size_t>(workers - 1));
+    for (int w = 1; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  workers_ = 1 + static_cast<int>(threads_.size());
 #endif
 }
 
@@ -104,8 +131,8 @@ bool RowBands::workNextBand(int worker) {
   try {
     for (int32_t k = b * bandRows_; k < end && !stopping_; ++k) {
       if (!work_(worker, k)) break;
+      // A caller asleep on the band is woken at its end, not at each row.
       band.progress.fetch_add(1, std::memory_order_release);
-      band.progress.notify_all();
     }
   } catch (...) {
     band.failure = std::current_exception();

@@ -23,18 +23,11 @@
 namespace verix {
 
 // Returns once `value` no longer holds `old`. A row takes microseconds, so
-// the wait spins a while before it sleeps: most waits end without a system
-// call on either side.
-inline void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
-  constexpr int kSpins = 1 << 14;
-  for (int i = 0; i < kSpins; ++i) {
-    if (value.load(std::memory_order_acquire) != old) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  value.wait(old, std::memory_order_acquire);
-}
+// where another processor may be making the change, the wait looks for it
+// a few microseconds before it sleeps; longer, on a processor shared with
+// the thread waited for, it would only keep that thread off it, and with
+// one processor it does not look at all.
+void awaitChange(const std::atomic<int32_t>& value, int32_t old);
 
 // More threads than this gain nothing on one file's rows.
 constexpr int kMaxWorkerThreads = 8;
@@ -59,7 +52,9 @@ class RowBands {
   // belongs to its worker and what no thread changes.
   using Work = std::function<bool(int worker, int32_t k)>;
 
-  // Starts `workers` - 1 threads, which wait for a pass. REQUIRES: workers >= 1.
+  // Starts up to `workers` - 1 threads, which wait for a pass; a thread
+  // the system cannot start (memory, a limit of processes) is done
+  // without, and workers() counts those started. REQUIRES: workers >= 1.
   explicit RowBands(int workers);
   // Retires the threads and waits for them to end.
   ~RowBands();

@@ -1,14 +1,20 @@
 #include "support/standby_thread.h"
 
 #include <cassert>
-#include <chrono>
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace verix {
 
 StandbyThread::StandbyThread() {
 #if VERIX_HAS_THREADS
-  thread_ = std::thread([this] { serve(); });
+  try {
+    thread_ = std::thread([this] { serve(); });
+    started_ = true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
 #endif
 }
 
@@ -23,14 +29,14 @@ StandbyThread::~StandbyThread() {
 void StandbyThread::run(std::function<void()> work) {
   assert(state_.load() == kWaiting && "one piece of work");
   work_ = std::move(work);
-#if VERIX_HAS_THREADS
+  if (!started_) {
+    state_ = kWorking;
+    std::exchange(work_, {})();
+    done_ = 1;
+    return;
+  }
   state_.store(kWorking, std::memory_order_release);
   state_.notify_all();
-#else
-  state_ = kWorking;
-  std::exchange(work_, {})();
-  done_ = 1;
-#endif
 }
 
 void StandbyThread::join() {
@@ -40,24 +46,15 @@ void StandbyThread::join() {
 }
 
 void StandbyThread::serve() {
-#if VERIX_HAS_THREADS
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point sleepAt = Clock::now() + std::chrono::microseconds(kAwakeMicroseconds);
-  // Awake, giving way to any other thread that wants the processor.
-  for (int spins = 1; state_.load(std::memory_order_acquire) == kWaiting; ++spins) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (spins % 256 == 0) {
-      std::this_thread::yield();
-      if (Clock::now() >= sleepAt) state_.wait(kWaiting, std::memory_order_acquire);
-    }
-  }
+  // Asleep until the work comes, after a short look: the census before it
+  // takes far longer than a thread takes to wake.
+  for (int32_t state = state_.load(std::memory_order_acquire); state == kWaiting;
+       state = state_.load(std::memory_order_acquire))
+    awaitChange(state_, state);
   if (state_.load(std::memory_order_acquire) != kWorking) return;
   std::exchange(work_, {})();
   done_.store(1, std::memory_order_release);
   done_.notify_all();
-#endif
 }
 
 }  // namespace verix
