@@ -109,6 +109,8 @@ void addMarks(const std::vector<KeyMarks>& marks, uint8_t* map, int32_t first = 
   }
 }
 
+}  // namespace
+
 // Pass 2's count of one stream of rows. A picture of few colours keeps its
 // counts by record number, a table small enough to stay in the cache, the
 // number found from the map; one of many by colour key, where a table of
@@ -200,6 +202,7 @@ class PixelTally {
   bool present_ = true;
 };
 
+namespace {
 // One worker's reading: a band of stored rows at a time, as many as fill
 // kReadBytes. A read of the file costs far more than a row's bytes.
 class BandReader {
@@ -404,92 +407,114 @@ void ColorCensus::buildCountArray() {
   RedIndex_[kChannelLevels] = n;
 }
 
+// Pass 2's tallies, one for each stream of rows, and the tables they count
+// in. Counts by record go where pass 1's marks were, when the passes have
+// that room; those by key need more.
+class PassTallies {
+ public:
+  // `room`: the memory of the passes in bands, or null for one stream in
+  // file order.
+  PassTallies(const uint8_t* presence, int32_t colors, int64_t pixels, int streams, CensusRoom* room) {
+    Rank* ranks = nullptr;
+    if (countsByRecord(colors, pixels, streams)) {
+      if (room != nullptr) {
+        ranks = room->ranks();
+      } else {
+        ownRanks_.resize(kColorMapBytes);
+        ranks = ownRanks_.data();
+      }
+      rankBytes(presence, ranks);
+    }
+    const int32_t slots = PixelTally::countSlots(ranks, colors);
+    if (room == nullptr || ranks == nullptr) {
+      counts_ = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
+    }
+    for (int w = 0; w < streams; ++w) {
+      int32_t* own = reinterpret_cast<int32_t*>(counts_.data()) + w * slots;
+      if (!counts_) {
+        own = reinterpret_cast<int32_t*>(room->keyBytes(w));
+        std::fill_n(own, slots, 0);
+      }
+      tallies_.emplace_back(presence, ranks, own);
+    }
+  }
+
+  PixelTally& stream(int w) { return tallies_[w]; }
+  // The pixels of record `record`, of colour `key`, in all the streams.
+  int32_t count(int32_t record, int32_t key) const {
+    int32_t count = 0;
+    for (const PixelTally& tally : tallies_) count += tally.count(record, key);
+    return count;
+  }
+
+ private:
+  std::vector<Rank> ownRanks_;
+  Block counts_;
+  std::vector<PixelTally> tallies_;
+};
+
 void ColorCensus::imageEvaluationPass() {
   Services& services = context_.services;
-  const int32_t colors = context_.tables.distinctColors;
   services.print(" * Pass 2, Image Evaluation: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   assert(context_.CountArray && "pass 1 found at least one colour");
-  const uint8_t* presence = context_.PresenceMap.data();
-  // The counts go into the records when the pass is through.
   const int workers = passWorkers();
-  if (workers > 0) prepareBands(workers);
-  const int streams = workers > 0 ? bands_->workers() : 1;
-  const bool byRecord = countsByRecord(colors, int64_t{context_.sourceWidth} * context_.sourceHeight, streams);
-  std::vector<Rank> ownRanks;
-  Rank* ranks = nullptr;
-  if (byRecord) {
-    if (room_) {
-      ranks = room_->ranks();
-    } else {
-      ownRanks.resize(kColorMapBytes);
-      ranks = ownRanks.data();
-    }
-    rankBytes(presence, ranks);
-  }
-  const int32_t slots = PixelTally::countSlots(ranks, colors);
-  // Counts by record go where pass 1's marks were; those by key need more.
-  Block countRoom;
-  if (workers == 0 || !byRecord) {
-    countRoom = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
-  }
-  std::vector<PixelTally> tallies;
-  for (int w = 0; w < streams; ++w) {
-    int32_t* own = reinterpret_cast<int32_t*>(countRoom.data()) + w * slots;
-    if (!countRoom) {
-      own = reinterpret_cast<int32_t*>(room_->keyBytes(w));
-      std::fill_n(own, slots, 0);
-    }
-    tallies.emplace_back(presence, ranks, own);
-  }
-  if (workers > 0) {
-    passInBands([&](int w, const uint8_t* row) { return tallies[w].tallyRow(row, context_.sourceWidth); });
+  const bool inBands = workers > 0;
+  if (inBands) prepareBands(workers);
+  // The counts go into the records when the pass is through.
+  std::shared_ptr<PassTallies> tallies = makeTallies(inBands);
+  if (inBands) {
+    passInBands([&](int w, const uint8_t* row) { return tallies->stream(w).tallyRow(row, context_.sourceWidth); });
   } else {
-    PixelTally& tally = tallies[0];
-    uint8_t* row = context_.rowBuffer.data();
-    for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-      services.progressShow(k);
-      context_.rows.readNextRow(row);
-      // An absent colour goes to the search, which ends the run.
-      if (!tally.tallyRow(row, context_.sourceWidth)) {
-        const int32_t key = firstAbsentKey(presence, row);
-        (void)findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
-                              static_cast<int16_t>(keyBlue(key)));
-      }
-      services.pollKeyAbort();
-    }
+    countInFileOrder(tallies->stream(0));
   }
-  // Each record's counts added into it, false for one without pixels.
+  if (!addCountsToRecords(*tallies, inBands)) fatalError("Cant find color!");
+  context_.rows.rewindRows();
+  // The threads end while the steps after run, and one of them gives the
+  // memory of the passes back.
+  if (bands_) bands_->retire([room = std::move(room_), tallies = std::move(tallies)] {});
+  services.print("Done!\n");
+}
+
+std::shared_ptr<PassTallies> ColorCensus::makeTallies(bool inBands) {
+  return std::make_shared<PassTallies>(context_.PresenceMap.data(), context_.tables.distinctColors,
+                                       int64_t{context_.sourceWidth} * context_.sourceHeight,
+                                       inBands ? bands_->workers() : 1, inBands ? room_.get() : nullptr);
+}
+
+void ColorCensus::countInFileOrder(PixelTally& tally) {
+  Services& services = context_.services;
+  const uint8_t* presence = context_.PresenceMap.data();
+  uint8_t* row = context_.rowBuffer.data();
+  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
+    services.progressShow(k);
+    context_.rows.readNextRow(row);
+    // An absent colour goes to the search, which ends the run.
+    if (!tally.tallyRow(row, context_.sourceWidth)) {
+      const int32_t key = firstAbsentKey(presence, row);
+      (void)findColorRecord(static_cast<int16_t>(keyRed(key)), static_cast<int16_t>(keyGreen(key)),
+                            static_cast<int16_t>(keyBlue(key)));
+    }
+    services.pollKeyAbort();
+  }
+}
+
+bool ColorCensus::addCountsToRecords(const PassTallies& tallies, bool inBands) {
+  const int32_t colors = context_.tables.distinctColors;
   auto addCounts = [&](int32_t first, int32_t end) {
     for (int32_t i = first; i < end; ++i) {
       uint8_t* record = context_.recordAt(i);
-      const int32_t key = colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]);
-      int32_t count = 0;
-      for (const PixelTally& tally : tallies) count += tally.count(i, key);
+      const int32_t count = tallies.count(i, colorKey(record[kRecordRed], record[kRecordGreen], record[kRecordBlue]));
       if (count == 0) return false;
       storeCount(record, loadCount(record) + count);
     }
     return true;
   };
-  // A colour of pass 1 that pass 2 never met: the file changed between the
-  // passes, the other way round from a colour without a record.
-  bool allMet = true;
-  if (workers > 0) {
-    constexpr int32_t kRecordPart = 4096;
-    allMet = shareOut((colors + kRecordPart - 1) / kRecordPart, [&](int32_t part) {
-      return addCounts(part * kRecordPart, std::min(colors, (part + 1) * kRecordPart));
-    });
-  } else {
-    allMet = addCounts(0, colors);
-  }
-  if (!allMet) fatalError("Cant find color!");
-  context_.rows.rewindRows();
-  // The threads end while the steps after run, and one of them gives the
-  // memory of the passes back.
-  if (bands_) {
-    bands_->retire([room = std::move(room_), counts = std::make_shared<Block>(std::move(countRoom))] {});
-  }
-  services.print("Done!\n");
+  if (!inBands) return addCounts(0, colors);
+  constexpr int32_t kRecordPart = 4096;
+  return shareOut((colors + kRecordPart - 1) / kRecordPart, [&](int32_t part) {
+    return addCounts(part * kRecordPart, std::min(colors, (part + 1) * kRecordPart));
+  });
 }
 
 int32_t ColorCensus::findColorRecord(int16_t red, int16_t green, int16_t blue) const {

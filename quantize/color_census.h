@@ -18,6 +18,8 @@ constexpr int kRedIndexEntries = 64 + 1;
 using RedIndexTable = std::array<int32_t, kRedIndexEntries>;
 
 class CensusRoom;
+class PassTallies;
+class PixelTally;
 class RowBands;
 
 class ColorCensus {
@@ -59,6 +61,14 @@ class ColorCensus {
   // Leaves the last stored row in the row buffer, as a pass in file order
   // does.
   void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
+  // Pass 2's tallies: one for each worker of the bands, or one alone.
+  std::shared_ptr<PassTallies> makeTallies(bool inBands);
+  // Pass 2 on this thread alone, the rows in file order.
+  void countInFileOrder(PixelTally& tally);
+  // Each record's counts of all the streams added into it; false for a
+  // colour of pass 1 that pass 2 never met (the file changed between the
+  // passes, the other way round from a colour without a record).
+  bool addCountsToRecords(const PassTallies& tallies, bool inBands);
   // Parts 0 to parts - 1 of some work, shared out among the same threads;
   // whether work(part) was true for all.
   bool shareOut(int32_t parts, const std::function<bool(int32_t)>& work);
