@@ -4,10 +4,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,11 @@ struct Streams {
   bool display = false;
   // Variables to set, or to unset (nullopt).
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // Resource limits (RLIMIT_AS, RLIMIT_NPROC, ...) set before the program starts.
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Run as this user and group, given up for good before the program
+  // starts (only root may); else as the test's.
+  std::optional<uid_t> user;
 };
 
 // A program started with `streams`. It is given up on (ended, `hung`) when it
@@ -101,6 +108,13 @@ class RunningProgram {
         } else {
           unsetenv(name.c_str());
         }
+      }
+      if (streams.user) {
+        if (setgroups(0, nullptr) != 0 || setgid(*streams.user) != 0 || setuid(*streams.user) != 0) _exit(127);
+      }
+      for (const auto& [resource, limit] : streams.limits) {
+        const rlimit both{limit, limit};
+        if (setrlimit(resource, &both) != 0) _exit(127);
       }
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));

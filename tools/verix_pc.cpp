@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "driver/run.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
+#include "support/termination.h"
 
 namespace {
 
@@ -191,6 +193,10 @@ int main(int argc, char** argv) {
         std::make_unique<pc::ScriptedKeyboard>(options.keyAtPoll), std::make_unique<pc::HostClock>());
   } catch (const std::invalid_argument&) {
     refuse("card '" + options.card.name + "' cannot have " + std::to_string(options.card.memoryKb) + " KB");
+  } catch (const std::bad_alloc&) {
+    // No PC to run on: the banner goes out as the program's own.
+    std::fputs(verix::fatalBanner("Not enough memory.").c_str(), stdout);
+    return 1;
   }
   machine->keepLastGraphicsScreen(options.screenshotFile.has_value());
   int status = verix::Run(*machine, options.threads).execute(options.verixArguments);
