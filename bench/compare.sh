@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Times VERIX against other programs that turn the same TARGA picture into a
 # GIF of 256 colours with Floyd-Steinberg dithering, whole processes under
-# hyperfine, and prints for each picture the mean times, the ratio of
+# hyperfine, and prints for each picture the median times, the ratio of
 # VERIX's time to the fastest other program's, and the peak resident set
 # size of each.
 #
-#   bench/compare.sh [BUILD]      BUILD is the build folder (default build)
+#   bench/compare.sh [--cores LIST] [--busy] [--only PICTURE] [BUILD]
+#
+# BUILD is the build folder (default build). --cores runs VERIX and the
+# others alike on the processors of LIST (taskset's form: 0, 0,1, 0-3);
+# --busy keeps each of those processors (or every one the script may
+# use) busy with a program of its own for as long as the bench runs, as
+# on a machine that is doing other work; --only times one picture (e.g.
+# photo-1500x1500). Beside VERIX's own choice of threads, verix-pc times
+# the run on one thread.
 #
 # VERIX names another verix to time (default BUILD/driver/verix);
 # VERIX_BENCH_RUNS sets the least number of runs of each command (3).
@@ -16,15 +24,27 @@
 # programs compared; those that are missing are left out.
 set -euo pipefail
 
+cores=""
+busy=false
+only=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cores) cores=${2:?--cores takes a list of processors}; shift 2 ;;
+    --busy) busy=true; shift ;;
+    --only) only=${2:?--only takes a picture name}; shift 2 ;;
+    *) break ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 corpus=${VERIX_CORPUS_DIR:-$root/../shared/corpus}
 verix=${VERIX:-$build/driver/verix}
+verixPc=$build/tools/verix-pc
 maker=$build/bench/make-bench-picture
 # hyperfine runs each command for at least three seconds and this many times.
 runs=${VERIX_BENCH_RUNS:-3}
 
-for tool in "$verix" "$maker"; do
+for tool in "$verix" "$verixPc" "$maker"; do
   [ -x "$tool" ] || { echo "compare.sh: $tool is missing; build first" >&2; exit 1; }
 done
 command -v hyperfine >/dev/null || { echo "compare.sh: hyperfine is missing; run make bench" >&2; exit 1; }
@@ -36,7 +56,36 @@ done
 [ -n "$python" ] || { echo "compare.sh: python3 is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+loads=()
+finish() {
+  [ ${#loads[@]} -eq 0 ] || kill "${loads[@]}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+# Every command, VERIX's and the others', starts with this.
+pin=""
+if [ -n "$cores" ]; then
+  command -v taskset >/dev/null || { echo "compare.sh: taskset is missing" >&2; exit 1; }
+  taskset -c "$cores" true || { echo "compare.sh: no processors $cores" >&2; exit 1; }
+  pin="$(command -v taskset) -c $cores "
+fi
+# One busy program on each processor used, each held to its own, for an
+# hour at most should this script be killed before it can end them.
+if $busy; then
+  busyCores=${cores:-$(taskset -c -p $$ | sed 's/.*: //')}
+  for cpu in $("$python" -c '
+import sys
+cpus = []
+for part in sys.argv[1].split(","):
+    first, _, last = part.partition("-")
+    cpus += range(int(first), int(last or first) + 1)
+print(" ".join(map(str, cpus)))' "$busyCores"); do
+    timeout 3600 taskset -c "$cpu" sh -c 'while :; do :; done' &
+    loads+=($!)
+  done
+fi
 
 # The others, each as a command with @IN@ and @OUT@ in place of the files.
 names=()
@@ -46,12 +95,12 @@ add() { names+=("$1"); commands+=("$2"); }
 # `convert` earlier on the PATH stands in for it.
 for im in convert-im6.q16 magick convert; do
   if command -v "$im" >/dev/null && "$im" -version 2>/dev/null | grep -q ImageMagick; then
-    add ImageMagick "$(command -v "$im") @IN@ -dither FloydSteinberg -colors 256 @OUT@"
+    add ImageMagick "$pin$(command -v "$im") @IN@ -dither FloydSteinberg -colors 256 @OUT@"
     break
   fi
 done
 if command -v gm >/dev/null; then
-  add GraphicsMagick "$(command -v gm) convert @IN@ -dither -colors 256 @OUT@"
+  add GraphicsMagick "$pin$(command -v gm) convert @IN@ -dither -colors 256 @OUT@"
 fi
 # Pillow's quantize() alone maps to its palette without dithering; mapping
 # to that palette again dithers with Floyd-Steinberg.
@@ -66,7 +115,7 @@ palette = image.quantize(256)
 floyd_steinberg = getattr(Image, "Dither", Image).FLOYDSTEINBERG
 image.quantize(palette=palette, dither=floyd_steinberg).save(sys.argv[2])
 EOF
-    add Pillow "$(command -v "$candidate") $work/pillow.py @IN@ @OUT@"
+    add Pillow "$pin$(command -v "$candidate") $work/pillow.py @IN@ @OUT@"
     break
   fi
 done
@@ -106,22 +155,27 @@ peakMb() {
   awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt"
 }
 
-echo "VERIX against ${names[*]:-nothing} on $(nproc) cores; photographs from ${photo:-the generator}"
+where="$(nproc) cores"
+[ -z "$cores" ] || where="cores $cores"
+! $busy || where+=", each busy with another program"
+echo "VERIX against ${names[*]:-nothing} on $where; photographs from ${photo:-the generator}"
 echo
-header="| Picture | VERIX ms"
-rule="|---|---:"
+header="| Picture | VERIX ms | one thread ms"
+rule="|---|---:|---:"
 for name in "${names[@]}"; do
   header+=" | $name ms"
   rule+="|---:"
 done
-echo "$header | VERIX / fastest | VERIX MB | others MB |"
-echo "$rule|---:|---:|---|"
+echo "$header | VERIX / one thread | VERIX / fastest | VERIX MB | others MB |"
+echo "$rule|---:|---:|---:|---|"
 
 for entry in "${pictures[@]}"; do
   read -r name kind width height <<<"$entry"
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
   picture "$name" "$kind" "$width" "$height"
   in=$work/$name.tga
-  args=(-n VERIX "$verix $in -d2 -o$work/verix.gif")
+  args=(-n VERIX "$pin$verix $in -d2 -o$work/verix.gif")
+  args+=(-n "one thread" "$pin$verixPc --threads=1 $in -d2 -o$work/verix-1.gif")
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "$(other "$i" "$in")")
   done
@@ -136,9 +190,10 @@ for entry in "${pictures[@]}"; do
 import json, sys
 
 results = json.load(open(sys.argv[1]))["results"]
-means = {r["command"]: r["mean"] * 1000 for r in results}
+means = {r["command"]: r["median"] * 1000 for r in results}
 verix = means.pop("VERIX")
-cells = [f"{verix:.0f}"] + [f"{ms:.0f}" for ms in means.values()]
+alone = means.pop("one thread")
+cells = [f"{verix:.0f}", f"{alone:.0f}"] + [f"{ms:.0f}" for ms in means.values()] + [f"{verix / alone:.2f}"]
 if means:
     fastest = min(means, key=means.get)
     cells.append(f"{verix / means[fastest]:.2f} ({fastest})")
@@ -147,7 +202,8 @@ else:
 print(" | ".join(cells))
 EOF
 )
-  line+=" | $(peakMb "$verix" "$in" -d2 "-o$work/verix.gif") | "
+  read -r -a words <<<"$pin$verix"
+  line+=" | $(peakMb "${words[@]}" "$in" -d2 "-o$work/verix.gif") | "
   others=""
   for i in "${!names[@]}"; do
     read -r -a words <<<"$(other "$i" "$in")"
