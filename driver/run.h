@@ -47,8 +47,9 @@ class Run {
   // each announced once it is open.
   void openFiles(const CommandLine& line);
   // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
-  // census, pruning and division over the whole file.
-  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  // census, pruning and division over the whole file. False when the
+  // census threads found their processors busy with other programs.
+  bool buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
   // Every output row through the renderer onto the screen and, with an
   // output name, into the GIF file, which is closed once complete.
   // With `writerThread`, the GIF file is compressed there.
