@@ -101,11 +101,13 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
 
   TargaInput input(services_, inputHandle_.get(), line.inputName);
   input.readTargaHeader();
-  // A picture large enough to pay has its GIF file compressed on a thread
-  // of its own. The thread starts now and sleeps through the census, so
-  // that it is ready when the first row is.
+  // A picture of an adaptive palette large enough to pay has its GIF file
+  // compressed on a thread of its own; a fixed palette's rows are drawn too
+  // fast for a hand-over per row to pay. The thread starts now and sleeps
+  // through the census, so that it is ready when the first row is.
   const TargetSize size = targetSizeOf(input.sourceWidth(), input.sourceHeight(), line.targetWidth);
-  const bool threadedGif = line.outputName && passThreads(size.width, size.height, threads_) > 1;
+  const bool threadedGif = line.outputName && !isFixedPaletteMode(tables_.DitherMode) &&
+                           passThreads(size.width, size.height, threads_) > 1;
   std::optional<StandbyThread> writerThread;
   if (threadedGif) writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
@@ -127,9 +129,9 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  // Without a thread of its own, or where the processors are busy with
-  // other programs and each row handed over would wait for one, the writer
-  // runs on this one.
+  // The writer runs on this thread without one of its own, and unless the
+  // census threads found processors free: on processors busy with other
+  // programs, each row handed over would wait for one.
   if (writerThread && (!writerThread->started() || !processorsFree)) writerThread.reset();
   drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
 
@@ -162,7 +164,7 @@ bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
   tables_.distinctColors = kSixBitColors;
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
-    return true;
+    return false;
   }
   Quantizer quantizer({.services = services_,
                        .tables = tables_,

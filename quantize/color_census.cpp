@@ -282,7 +282,7 @@ class CensusRoom {
 ColorCensus::ColorCensus(QuantizerContext& context) : context_(context) {}
 ColorCensus::~ColorCensus() = default;
 
-double ColorCensus::threadProcessorShare() const { return bands_ ? bands_->processorShare() : 1.0; }
+double ColorCensus::threadProcessorShare() const { return bands_ ? bands_->processorShare() : 0.0; }
 
 int ColorCensus::passWorkers() {
   if (!context_.rows.prepareRowsAnyOrder()) return 0;

@@ -46,7 +46,7 @@ class ColorCensus {
 
   const RedIndexTable& RedIndex() const { return RedIndex_; }
   // Of the time the passes' threads spent on rows, the share they ran
-  // (row_bands.h); 1 without threads.
+  // (row_bands.h); 0 without threads.
   double threadProcessorShare() const;
 
  private:

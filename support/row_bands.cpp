@@ -43,7 +43,7 @@ void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
 
 double RowBands::processorShare() const {
   const int64_t band = bandNanoseconds_.load(std::memory_order_relaxed);
-  return band > 0 ? static_cast<double>(runNanoseconds_.load(std::memory_order_relaxed)) / band : 1.0;
+  return band > 0 ? static_cast<double>(runNanoseconds_.load(std::memory_order_relaxed)) / band : 0.0;
 }
 
 int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }

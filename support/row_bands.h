@@ -65,7 +65,7 @@ class RowBands {
   // Of the time the threads spent on bands so far, the share they ran:
   // near 1 on processors of their own, far less on processors that other
   // programs keep busy, where any hand-over to a thread waits for the
-  // other program's time slice to end. 1 before any thread worked.
+  // other program's time slice to end. 0 before any thread worked.
   double processorShare() const;
   // Threads that ran at least this share had processors to themselves.
   static constexpr double kOwnProcessorShare = 0.8;
