@@ -94,7 +94,8 @@ void printHelp() {
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
       "                          the final key wait is answered at once either way\n"
       "  --threads=N             threads for the passes over large pictures, 1 to 64\n"
-      "                          (default: the cores, at most 8); the output is the same\n"
+      "                          (default: the processors it may use, at most 8); the\n"
+      "                          output is the same\n"
       "\n"
       "Cards:",
       card.name.c_str(), describeMemory().c_str(), modes.c_str(), card.vesaGranularityKb);
