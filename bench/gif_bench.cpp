@@ -178,9 +178,10 @@ void writeOnItsOwnThread(benchmark::State& state) {
     written = 0;
     auto count = [&written](std::span<const uint8_t> bytes) { written += bytes.size(); };
     StandbyThread thread;
-    ThreadedGifWriter writer(thread, picture.width, picture.height, 0, 8, ramp);
+    // Patient, so that the thread writes every row.
+    ThreadedGifWriter writer(thread, picture.width, picture.height, 0, 8, ramp, std::chrono::hours(1));
     for (int16_t y = 0; y < picture.height; ++y) {
-      writer.awaitRequest(y, count);
+      if (!writer.awaitRequest(y, count)) break;
       writer.handRow(picture.row(y));
     }
     writer.finish(count);

@@ -114,7 +114,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   input.allocateRowBuffer();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
   Block WorkingMap = checkedAlloc(kColorMapBytes);
-  const bool processorsFree = buildPalette(input, PresenceMap, WorkingMap);
+  buildPalette(input, PresenceMap, WorkingMap);
 
   // The output size, tested only now that the palette is built.
   Scaling scaling(services_, input);
@@ -129,10 +129,8 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  // The writer runs on this thread without one of its own, and unless the
-  // census threads found processors free: on processors busy with other
-  // programs, each row handed over would wait for one.
-  if (writerThread && (!writerThread->started() || !processorsFree)) writerThread.reset();
+  // Without a thread of its own, the writer runs on this one.
+  if (writerThread && !writerThread->started()) writerThread.reset();
   drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
 
   // The closing beep; the picture stays until a key is pressed.
@@ -158,13 +156,13 @@ void Run::openFiles(const CommandLine& line) {
   services_.print(" * Creating GIF file %s.\n", outputName);
 }
 
-bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
+void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
   // The fixed palettes report every colour of 6 bits a channel; the census
   // replaces this with the colours it found.
   tables_.distinctColors = kSixBitColors;
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
-    return false;
+    return;
   }
   Quantizer quantizer({.services = services_,
                        .tables = tables_,
@@ -176,7 +174,6 @@ bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
                        .WorkingMap = WorkingMap,
                        .threads = threads_});
   quantizer.buildAdaptivePalette();
-  return quantizer.census().threadProcessorShare() >= RowBands::kOwnProcessorShare;
 }
 
 void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
@@ -195,14 +192,29 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     // before row y is drawn and the keyboard polled.
     ThreadedGifWriter writer(*writerThread, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
     auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
-    for (int16_t y = 0; y < height; ++y) {
+    bool alone = false;
+    for (int16_t y = 0; y < height && !alone; ++y) {
       renderer.ditherRow(y, scaling.outputRowPixels(y));
-      writer.awaitRequest(y, toFile);
+      if (!writer.awaitRequest(y, toFile)) {
+        // The writer's processor is busy with other programs: the rest
+        // of the file is written here, each row when the writer asks.
+        writer.finishAlone(y, toFile, [&](int16_t row) {
+          if (row == y) {
+            renderer.drawDitheredRow();
+            services_.pollKeyAbort();
+          } else {
+            scaling.renderOutputRow(row, feed);
+          }
+          return renderer.IndexRow();
+        });
+        alone = true;
+        continue;
+      }
       writer.handRow(renderer.IndexRow());
       renderer.drawDitheredRow();
       services_.pollKeyAbort();
     }
-    writer.finish(toFile);
+    if (!alone) writer.finish(toFile);
   } else {
     // Each row is rendered, and drawn, when the writer asks for it.
     gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, scaling.targetWidth(),

@@ -47,9 +47,8 @@ class Run {
   // each announced once it is open.
   void openFiles(const CommandLine& line);
   // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
-  // census, pruning and division over the whole file. True when the
-  // census ran threads, and they had their processors to themselves.
-  bool buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  // census, pruning and division over the whole file.
+  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
   // Every output row through the renderer onto the screen and, with an
   // output name, into the GIF file, which is closed once complete.
   // With `writerThread`, the GIF file is compressed there.

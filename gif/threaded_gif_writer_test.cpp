@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace verix {
@@ -21,36 +23,59 @@ ColorTable greyTable() {
   return table;
 }
 
+// One thread's file, and how much of it was written when each row was
+// asked for.
+struct LoneFile {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> writtenAtRequest;
+};
+
+LoneFile writeAlone(int16_t width, int16_t height, const ColorTable& table) {
+  LoneFile file;
+  std::vector<uint8_t> row;
+  gifWrite([&](std::span<const uint8_t> bytes) { file.bytes.insert(file.bytes.end(), bytes.begin(), bytes.end()); },
+           width, height, 0, 8, table, [&](int16_t y) {
+             file.writtenAtRequest.push_back(file.bytes.size());
+             row = indexRow(y, width);
+             return row.data();
+           });
+  return file;
+}
+
 TEST(ThreadedGifWriterTest, HandsOverEveryRowsBytesBeforeTheRowGoesIn) {
   const ColorTable table = greyTable();
-  for (int16_t width : {1, 37, 300}) {
-    SCOPED_TRACE(width);
-    constexpr int16_t kHeight = 60;
-    // One thread: the file, and how much of it was written when each row
-    // was asked for.
-    std::vector<uint8_t> alone;
-    std::vector<size_t> writtenAtRequest;
-    std::vector<uint8_t> row;
-    gifWrite([&](std::span<const uint8_t> bytes) { alone.insert(alone.end(), bytes.begin(), bytes.end()); }, width,
-             kHeight, 0, 8, table,
-             [&](int16_t y) {
-               writtenAtRequest.push_back(alone.size());
-               row = indexRow(y, width);
-               return row.data();
-             });
-
+  constexpr int16_t kHeight = 60;
+  // The writer's thread throughout, or the caller alone from a row on (at
+  // the latest where the writer kept it waiting too long).
+  struct Case {
+    int16_t width;
+    int16_t aloneFrom;
+  } cases[] = {{1, kHeight}, {37, kHeight}, {300, kHeight}, {300, 0}, {300, 1}, {300, 17}, {37, kHeight - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + ", alone from row " + std::to_string(c.aloneFrom));
+    const LoneFile alone = writeAlone(c.width, kHeight, table);
     std::vector<uint8_t> threaded;
     auto sink = [&](std::span<const uint8_t> bytes) { threaded.insert(threaded.end(), bytes.begin(), bytes.end()); };
     StandbyThread thread;
-    ThreadedGifWriter writer(thread, width, kHeight, 0, 8, table);
-    for (int16_t y = 0; y < kHeight; ++y) {
-      writer.awaitRequest(y, sink);
-      ASSERT_EQ(threaded.size(), writtenAtRequest[y]) << "row " << y;
-      row = indexRow(y, width);
+    ThreadedGifWriter writer(thread, c.width, kHeight, 0, 8, table);
+    std::vector<uint8_t> row;
+    bool finished = false;
+    for (int16_t y = 0; y < kHeight && !finished; ++y) {
+      if (y >= c.aloneFrom || !writer.awaitRequest(y, sink)) {
+        writer.finishAlone(y, sink, [&](int16_t asked) {
+          EXPECT_EQ(threaded.size(), alone.writtenAtRequest[asked]) << "row " << asked;
+          row = indexRow(asked, c.width);
+          return row.data();
+        });
+        finished = true;
+        continue;
+      }
+      ASSERT_EQ(threaded.size(), alone.writtenAtRequest[y]) << "row " << y;
+      row = indexRow(y, c.width);
       writer.handRow(row.data());
     }
-    writer.finish(sink);
-    EXPECT_EQ(threaded, alone);
+    if (!finished) writer.finish(sink);
+    EXPECT_EQ(threaded, alone.bytes);
   }
 }
 
@@ -60,11 +85,12 @@ TEST(ThreadedGifWriterTest, AnAbandonedFileEndsItsThreadAndHandsNothingMore) {
   auto sink = [&](std::span<const uint8_t> bytes) { threaded.insert(threaded.end(), bytes.begin(), bytes.end()); };
   {
     StandbyThread thread;
-    ThreadedGifWriter writer(thread, 200, 1000, 0, 8, table);
+    // Patient: the writer's thread writes every row handed to it.
+    ThreadedGifWriter writer(thread, 200, 1000, 0, 8, table, std::chrono::hours(1));
     const std::vector<uint8_t> row = indexRow(0, 200);
-    writer.awaitRequest(0, sink);
+    ASSERT_TRUE(writer.awaitRequest(0, sink));
     writer.handRow(row.data());
-    writer.awaitRequest(1, sink);
+    (void)writer.awaitRequest(1, sink);
   }  // as a key abort after row 1 leaves it
   EXPECT_GT(threaded.size(), size_t{13});
   EXPECT_NE(threaded.back(), kTrailer);

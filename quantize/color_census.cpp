@@ -282,8 +282,6 @@ class CensusRoom {
 ColorCensus::ColorCensus(QuantizerContext& context) : context_(context) {}
 ColorCensus::~ColorCensus() = default;
 
-double ColorCensus::threadProcessorShare() const { return bands_ ? bands_->processorShare() : 0.0; }
-
 int ColorCensus::passWorkers() {
   if (!context_.rows.prepareRowsAnyOrder()) return 0;
   return passThreads(context_.sourceWidth, context_.sourceHeight, context_.threads);

@@ -45,9 +45,6 @@ class ColorCensus {
   int32_t findColorRecord(int16_t red, int16_t green, int16_t blue) const;
 
   const RedIndexTable& RedIndex() const { return RedIndex_; }
-  // Of the time the passes' threads spent on rows, the share they ran
-  // (row_bands.h); 0 without threads.
-  double threadProcessorShare() const;
 
  private:
   // How many threads, this one among them, a pass reads the stored rows

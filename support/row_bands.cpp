@@ -4,7 +4,6 @@
 #include <cassert>
 #include <chrono>
 #include <new>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -12,18 +11,8 @@
 
 namespace verix {
 
-namespace {
-using Clock = std::chrono::steady_clock;
-
-// The time the calling thread has run, in nanoseconds.
-int64_t threadRunNanoseconds() {
-  timespec ran{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran) != 0) return 0;
-  return int64_t{ran.tv_sec} * 1'000'000'000 + ran.tv_nsec;
-}
-}  // namespace
-
 void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
+  using Clock = std::chrono::steady_clock;
   constexpr auto kLook = std::chrono::microseconds(20);
   constexpr int kLooksPerClockReading = 32;
   // The processors are the same for the whole run.
@@ -39,11 +28,6 @@ void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
     }
   }
   value.wait(old, std::memory_order_acquire);
-}
-
-double RowBands::processorShare() const {
-  const int64_t band = bandNanoseconds_.load(std::memory_order_relaxed);
-  return band > 0 ? static_cast<double>(runNanoseconds_.load(std::memory_order_relaxed)) / band : 0.0;
 }
 
 int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }
@@ -131,13 +115,8 @@ void RowBands::serve(int worker) {
     while ((entries & kClosed) == 0 && !entries_.compare_exchange_weak(entries, entries + 1)) {
     }
     if (entries & kClosed) continue;
-    const Clock::time_point entered = Clock::now();
-    const int64_t ranBefore = threadRunNanoseconds();
     while (workNextBand(worker)) {
     }
-    runNanoseconds_.fetch_add(threadRunNanoseconds() - ranBefore, std::memory_order_relaxed);
-    bandNanoseconds_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - entered).count(),
-                               std::memory_order_relaxed);
     entries_.fetch_sub(1, std::memory_order_release);
     entries_.notify_all();
   }

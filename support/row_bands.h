@@ -62,13 +62,6 @@ class RowBands {
   RowBands& operator=(const RowBands&) = delete;
 
   int workers() const { return workers_; }
-  // Of the time the threads spent on bands so far, the share they ran:
-  // near 1 on processors of their own, far less on processors that other
-  // programs keep busy, where any hand-over to a thread waits for the
-  // other program's time slice to end. 0 before any thread worked.
-  double processorShare() const;
-  // Threads that ran at least this share had processors to themselves.
-  static constexpr double kOwnProcessorShare = 0.8;
   // Splits rows 0 to rows - 1 into bands of `bandRows` rows (the last may
   // be shorter), band b from row b x bandRows on, for the threads to take.
   // REQUIRES: rows, bandRows >= 1; no pass under way.
@@ -116,9 +109,6 @@ class RowBands {
   std::atomic<int32_t> passes_{0};
   std::atomic<bool> quitting_{false};
   std::function<void()> farewell_;  // written before quitting_
-  // The threads' time on bands, and how much of it they ran.
-  std::atomic<int64_t> bandNanoseconds_{0};
-  std::atomic<int64_t> runNanoseconds_{0};
 #if VERIX_HAS_THREADS
   std::vector<std::thread> threads_;
 #endif
