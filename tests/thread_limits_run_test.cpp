@@ -30,6 +30,11 @@ testing::Rgb pixelOf(int x, int y) {
 class ThreadLimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space at start-up and
+    // starts a thread of its own to look for leaks at the end.
+    GTEST_SKIP() << "limits of address space and processes are not for a sanitizer build";
+#endif
     // A user given up to may read the picture and write the output.
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
     testing::writeFile(picture_, testing::targaFile(640, 480, pixelOf));
