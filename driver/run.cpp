@@ -114,7 +114,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   input.allocateRowBuffer();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
   Block WorkingMap = checkedAlloc(kColorMapBytes);
-  buildPalette(input, PresenceMap, WorkingMap);
+  const bool busyProcessors = buildPalette(input, PresenceMap, WorkingMap);
 
   // The output size, tested only now that the palette is built.
   Scaling scaling(services_, input);
@@ -129,8 +129,10 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  // Without a thread of its own, the writer runs on this one.
-  if (writerThread && !writerThread->started()) writerThread.reset();
+  // Without a thread of its own, the writer runs on this one; so it does
+  // where the census threads were kept off busy processors, as a writer's
+  // thread woken for each row would be.
+  if (writerThread && (!writerThread->started() || busyProcessors)) writerThread.reset();
   drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
 
   // The closing beep; the picture stays until a key is pressed.
@@ -156,13 +158,13 @@ void Run::openFiles(const CommandLine& line) {
   services_.print(" * Creating GIF file %s.\n", outputName);
 }
 
-void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
+bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
   // The fixed palettes report every colour of 6 bits a channel; the census
   // replaces this with the colours it found.
   tables_.distinctColors = kSixBitColors;
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
-    return;
+    return false;
   }
   Quantizer quantizer({.services = services_,
                        .tables = tables_,
@@ -174,6 +176,7 @@ void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
                        .WorkingMap = WorkingMap,
                        .threads = threads_});
   quantizer.buildAdaptivePalette();
+  return quantizer.census().threadsKeptOff();
 }
 
 void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,

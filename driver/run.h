@@ -48,7 +48,8 @@ class Run {
   void openFiles(const CommandLine& line);
   // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
   // census, pruning and division over the whole file.
-  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  // Returns whether the census found its threads kept off busy processors.
+  bool buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
   // Every output row through the renderer onto the screen and, with an
   // output name, into the GIF file, which is closed once complete.
   // With `writerThread`, the GIF file is compressed there.

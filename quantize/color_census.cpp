@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -472,7 +473,12 @@ void ColorCensus::imageEvaluationPass() {
   context_.rows.rewindRows();
   // The threads end while the steps after run, and one of them gives the
   // memory of the passes back.
-  if (bands_) bands_->retire([room = std::move(room_), tallies = std::move(tallies)] {});
+  if (bands_) {
+    // Free processors keep the waits to a small part of this.
+    constexpr std::chrono::microseconds kBusyWaits{1000};
+    threadsKeptOff_ = bands_->waited() >= kBusyWaits;
+    bands_->retire([room = std::move(room_), tallies = std::move(tallies)] {});
+  }
   services.print("Done!\n");
 }
 

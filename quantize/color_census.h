@@ -45,6 +45,9 @@ class ColorCensus {
   int32_t findColorRecord(int16_t red, int16_t green, int16_t blue) const;
 
   const RedIndexTable& RedIndex() const { return RedIndex_; }
+  // Whether the threads of the passes kept this one waiting long enough
+  // to show that other programs keep their processors busy.
+  bool threadsKeptOff() const { return threadsKeptOff_; }
 
  private:
   // How many threads, this one among them, a pass reads the stored rows
@@ -77,6 +80,7 @@ class ColorCensus {
   RedIndexTable RedIndex_{};
   std::unique_ptr<RowBands> bands_;
   std::shared_ptr<CensusRoom> room_;
+  bool threadsKeptOff_ = false;
 };
 
 }  // namespace verix

@@ -97,9 +97,16 @@ void RowBands::endPass() {
   // A thread that has not entered by now stays out: only those inside are
   // waited for.
   while ((entries & ~kClosed) != 0) {
-    awaitChange(entries_, entries);
+    awaitThreads(entries_, entries);
     entries = entries_.load(std::memory_order_acquire);
   }
+}
+
+void RowBands::awaitThreads(const std::atomic<int32_t>& value, int32_t old) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  awaitChange(value, old);
+  waited_ += Clock::now() - start;
 }
 
 void RowBands::serve(int worker) {
@@ -153,7 +160,7 @@ bool RowBands::waitForRow(int32_t k) {
       return false;
     }
     // Rather than wait, the caller takes a band of its own.
-    if (!workNextBand(0)) awaitChange(band.progress, progress);
+    if (!workNextBand(0)) awaitThreads(band.progress, progress);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -62,6 +63,10 @@ class RowBands {
   RowBands& operator=(const RowBands&) = delete;
 
   int workers() const { return workers_; }
+  // The caller's waits for the threads so far, all told: on free
+  // processors a small part of a millisecond, and a time slice where a
+  // busy processor kept a thread off it.
+  std::chrono::nanoseconds waited() const { return waited_; }
   // Splits rows 0 to rows - 1 into bands of `bandRows` rows (the last may
   // be shorter), band b from row b x bandRows on, for the threads to take.
   // REQUIRES: rows, bandRows >= 1; no pass under way.
@@ -90,12 +95,15 @@ class RowBands {
   // Set in entries_ once the pass takes no more threads.
   static constexpr int32_t kClosed = 1 << 30;
 
+  // awaitChange, the time counted in waited_.
+  void awaitThreads(const std::atomic<int32_t>& value, int32_t old);
   // Takes the next band and works it: false when none was left.
   bool workNextBand(int worker);
   // A thread's life: each pass it finds open, it enters and works bands.
   void serve(int worker);
 
   int workers_;
+  std::chrono::nanoseconds waited_{0};
   // The pass under way, written before passes_ counts it.
   int32_t rows_ = 0;
   int32_t bandRows_ = 1;
