@@ -48,30 +48,31 @@ Factory board(uint16_t number) {
 // board with any of four sizes, a plain VGA and the Vega with 256 KB only)
 // and what it has when none is named, and how it is built.
 const std::vector<CardRow>& rows() {
+  static const std::vector<int> kSuperVgaKb = {256, 512, 1024, 2048};
   static const std::vector<CardRow> table = {
       {{"vga", {256}, 256}, simple<VgaCard>()},
-      {{"vesa", {256, 512, 1024, 2048}, 2048},
+      {{"vesa", kSuperVgaKb, 2048},
        [](const CardConfig& config, const InterruptFlag& flag) -> std::unique_ptr<VideoCard> {
          if (config.vesaModes.size() > VesaCard::kMaxModes) return nullptr;
          if (config.vesaGranularityKb < 0 || config.vesaGranularityKb > VesaCard::kMaxGranularityKb) return nullptr;
          return std::make_unique<VesaCard>(config.memoryKb, flag, config.vesaModes, config.vesaGranularityKb);
        }},
-      {{"ati", {256, 512, 1024, 2048}, 1024}, simple<AtiCard>()},
-      {{"everex", {256, 512, 1024, 2048}, 1024}, board<EverexCard>(kEverexBoard)},
-      {{"everex-e6730", {256, 512, 1024, 2048}, 1024}, board<EverexCard>(kEverexE6730Board)},
-      {{"everex-t6780", {256, 512, 1024, 2048}, 1024}, board<EverexTridentCard>(kEverexT6780Board)},
-      {{"everex-t2360", {256, 512, 1024, 2048}, 1024}, board<EverexTridentCard>(kEverexT2360Board)},
-      {{"trident", {256, 512, 1024, 2048}, 1024}, simple<TridentCard>()},
+      {{"ati", kSuperVgaKb, 1024}, simple<AtiCard>()},
+      {{"everex", kSuperVgaKb, 1024}, board<EverexCard>(kEverexBoard)},
+      {{"everex-e6730", kSuperVgaKb, 1024}, board<EverexCard>(kEverexE6730Board)},
+      {{"everex-t6780", kSuperVgaKb, 1024}, board<EverexTridentCard>(kEverexT6780Board)},
+      {{"everex-t2360", kSuperVgaKb, 1024}, board<EverexTridentCard>(kEverexT2360Board)},
+      {{"trident", kSuperVgaKb, 1024}, simple<TridentCard>()},
       {{"vega", {256}, 256}, simple<VegaCard>()},
-      {{"video7", {256, 512, 1024, 2048}, 1024}, simple<Video7Card>()},
-      {{"paradise", {256, 512, 1024, 2048}, 1024}, simple<ParadiseCard>()},
-      {{"att600", {256, 512, 1024, 2048}, 1024}, simple<Att600Card>()},
-      {{"ct", {256, 512, 1024, 2048}, 1024}, simple<ChipsTechCard>()},
-      {{"tseng3000", {256, 512, 1024, 2048}, 1024}, simple<Tseng3000Card>()},
-      {{"tseng4000", {256, 512, 1024, 2048}, 1024}, simple<Tseng4000Card>()},
-      {{"aheada", {256, 512, 1024, 2048}, 1024}, simple<AheadACard>()},
-      {{"aheadb", {256, 512, 1024, 2048}, 1024}, simple<AheadBCard>()},
-      {{"oak", {256, 512, 1024, 2048}, 1024}, simple<OakCard>()},
+      {{"video7", kSuperVgaKb, 1024}, simple<Video7Card>()},
+      {{"paradise", kSuperVgaKb, 1024}, simple<ParadiseCard>()},
+      {{"att600", kSuperVgaKb, 1024}, simple<Att600Card>()},
+      {{"ct", kSuperVgaKb, 1024}, simple<ChipsTechCard>()},
+      {{"tseng3000", kSuperVgaKb, 1024}, simple<Tseng3000Card>()},
+      {{"tseng4000", kSuperVgaKb, 1024}, simple<Tseng4000Card>()},
+      {{"aheada", kSuperVgaKb, 1024}, simple<AheadACard>()},
+      {{"aheadb", kSuperVgaKb, 1024}, simple<AheadBCard>()},
+      {{"oak", kSuperVgaKb, 1024}, simple<OakCard>()},
   };
   return table;
 }
