@@ -184,7 +184,6 @@ const page = {
   state: 'loading',
   screen: 'text',
   everInGraphics: false,
-  keyGiven: false,      // a key reached VERIX before its closing wait
   lastStatus: null,
   outcome: null,        // 'done', 'stopped', 'failed' or 'cannot run'
   keys: [],
@@ -270,7 +269,6 @@ const page = {
 
   pressKey(byte) {
     if (this.state !== 'running' && this.state !== 'waiting') return false;
-    if (this.state === 'running') this.keyGiven = true;
     this.keys.push(byte);
     return true;
   },
@@ -447,7 +445,6 @@ async function run() {
   // A second run starts clean: no files, text, picture or GIF of the last.
   page.pane.clear();
   page.keys = [];
-  page.keyGiven = false;
   page.finishedMs = null;
   page.gifOfferedMs = null;
   page.lastStatus = null;
