@@ -128,6 +128,23 @@ bool isIgnored(const struct sigaction& action) {
   return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
+// The handler that removes the name goes in front of each signal's own,
+// unless it is there already. A signal the program was started to ignore
+// stays ignored.
+void removeFirst() {
+  struct sigaction action {};
+  action.sa_handler = removeAndPassOn;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == removeAndPassOn) continue;
+    hiddenFile.previous[i] = current;
+    hiddenFile.handled[i] = !isIgnored(current);
+    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
 // From now on a signal that ends the program first removes `name` from
 // `folder`. One hidden name at a time.
 void removeOnSignal(int folder, const std::string& name) {
@@ -136,32 +153,12 @@ void removeOnSignal(int folder, const std::string& name) {
   hiddenFile.folder = folder;
   std::strncpy(hiddenFile.name, name.c_str(), sizeof hiddenFile.name - 1);
   hiddenFile.armed = 1;
-  if (handling) return;
-  struct sigaction action {};
-  action.sa_handler = removeAndPassOn;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kSignalCount; ++i) {
-    sigaction(kEndingSignals[i], nullptr, &hiddenFile.previous[i]);
-    // A signal the program was started to ignore stays ignored.
-    hiddenFile.handled[i] = !isIgnored(hiddenFile.previous[i]);
-    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
-  }
+  if (!handling) removeFirst();
 }
 
 // Handlers set since removeOnSignal go behind the one that removes the name.
 void removeOnSignalFirst() {
-  if (!hiddenFile.armed) return;
-  for (int i = 0; i < kSignalCount; ++i) {
-    struct sigaction current {};
-    sigaction(kEndingSignals[i], nullptr, &current);
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == removeAndPassOn) continue;
-    hiddenFile.previous[i] = current;
-    hiddenFile.handled[i] = !isIgnored(current);
-    struct sigaction action {};
-    action.sa_handler = removeAndPassOn;
-    sigemptyset(&action.sa_mask);
-    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
-  }
+  if (hiddenFile.armed) removeFirst();
 }
 
 void keepOnSignal() {
