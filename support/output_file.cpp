@@ -285,31 +285,22 @@ void OutputFile::forgetHiddenName() {
 
 bool OutputFile::putInPlace() {
   if (!handle_.isOpen()) return true;
-  if (!replacing_) {
-    close();
-    return true;
-  }
   struct stat info {};
-  if (::fstat(handle_.get(), &info) != 0 || info.st_size == 0) {
+  if (!replacing_ || ::fstat(handle_.get(), &info) != 0 || info.st_size == 0) {
     close();
     return true;
   }
   // A name can replace another only by a rename, so an unnamed file is
   // first given a hidden one.
-  if (hiddenName_.empty() && !nameUnnamed()) {
+  if ((hiddenName_.empty() && !nameUnnamed()) ||
+      ::renameat(folder_.get(), hiddenName_.c_str(), folder_.get(), name_.c_str()) != 0) {
     const int why = errno;
     close();
     errno = why;
     return false;
   }
-  if (::renameat(folder_.get(), hiddenName_.c_str(), folder_.get(), name_.c_str()) != 0) {
-    const int why = errno;
-    close();
-    errno = why;
-    return false;
-  }
+  // The rename took the hidden name away; closing gives the signals back.
   hiddenName_.clear();
-  keepOnSignal();
   close();
   return true;
 }
