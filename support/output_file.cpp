@@ -201,17 +201,17 @@ bool OutputFile::open(const std::string& path) {
   // write is refused, and a FIFO waits for its reader.
   handle = openOutput(path.c_str());
   if (handle < 0) return failed(errno, path);
-  struct stat info {};
+  struct stat old {};
   const std::optional<std::string> target = linkTarget(path);
-  if (!existed || ::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || !target) {
+  if (!existed || ::fstat(handle, &old) != 0 || !S_ISREG(old.st_mode) || !target) {
     handle_ = FileHandle(handle);
     return true;
   }
-  FileHandle old(handle);
-  return openReplacement(old.get(), *target);
+  closeFile(handle);
+  return openReplacement(old, *target);
 }
 
-bool OutputFile::openReplacement(int old, const std::string& target) {
+bool OutputFile::openReplacement(const struct stat& old, const std::string& target) {
   const std::string folder = folderOf(target);
 #ifdef O_PATH
   folder_ = FileHandle(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -243,11 +243,8 @@ bool OutputFile::openReplacement(int old, const std::string& target) {
   replacing_ = true;
   // The old file's owner where the process may give it, then its bits
   // (a change of owner clears the set-user-ID bits).
-  struct stat info {};
-  if (::fstat(old, &info) == 0) {
-    if (::fchown(handle, info.st_uid, info.st_gid) != 0) (void)!::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
-    (void)!::fchmod(handle, info.st_mode & 07777);
-  }
+  if (::fchown(handle, old.st_uid, old.st_gid) != 0) (void)!::fchown(handle, static_cast<uid_t>(-1), old.st_gid);
+  (void)!::fchmod(handle, old.st_mode & 07777);
   return true;
 }
 

@@ -9,6 +9,8 @@
 // are written in place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "support/files.h"
@@ -63,9 +65,9 @@ class OutputFile {
 
  private:
   bool failed(int errorNumber, std::string name);
-  // The replacement of the regular file open on `old`, whose name (links
-  // followed) is `target`.
-  bool openReplacement(int old, const std::string& target);
+  // The replacement of the regular file `old` (as fstat saw it), whose
+  // name (links followed) is `target`.
+  bool openReplacement(const struct stat& old, const std::string& target);
   // Gives the unnamed replacement a hidden name in the folder.
   bool nameUnnamed();
   // Removes the replacement's hidden name, if it has one.
