@@ -28,13 +28,6 @@ void writeAll(int handle, const std::vector<uint8_t>& bytes) {
   ASSERT_EQ(::write(handle, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-// The names in `folder`, hidden ones included.
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
 struct stat statOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
@@ -58,7 +51,7 @@ TEST(OutputFileTest, ANewNameIsCreatedAtOnceAndHoldsWhatWasWrittenHoweverTheWrit
       output.close();
     }
     EXPECT_EQ(testing::readFile(path), written);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"new.gif"});
+    EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"new.gif"});
   }
 }
 
@@ -99,7 +92,7 @@ TEST(OutputFileTest, AnExistingFileStaysWholeUntilItsReplacementIsPutInPlace) {
         }
       }
       EXPECT_EQ(testing::readFile(path), c.replaced ? written : old);
-      EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"}) << "nothing left beside it";
+      EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"old.gif"}) << "nothing left beside it";
     }
   }
 }
@@ -113,7 +106,7 @@ TEST(OutputFileTest, TheReplacementHasAHiddenNameAUserCanTellWhereItNeedsOne) {
     testing::writeFile(path, {1, 2, 3});
     OutputFile output(Replacement::kHiddenName);
     ASSERT_TRUE(output.open(path));
-    std::set<std::string> names = namesIn(dir.path());
+    std::set<std::string> names = testing::namesIn(dir.path());
     names.erase(name);
     ASSERT_EQ(names.size(), 1u);
     const std::string hidden = *names.begin();
@@ -124,7 +117,7 @@ TEST(OutputFileTest, TheReplacementHasAHiddenNameAUserCanTellWhereItNeedsOne) {
     EXPECT_EQ(hidden.size(), start.size() + 6);
     writeAll(output.handle(), newBytes(10));
     EXPECT_TRUE(output.putInPlace());
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{name});
+    EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{name});
     EXPECT_EQ(testing::readFile(path), newBytes(10));
     std::filesystem::remove(path);
   }
@@ -173,8 +166,8 @@ TEST(OutputFileTest, ASymbolicLinkReachesTheFileThatIsReplacedInItsOwnFolder) {
       ASSERT_TRUE(output.putInPlace());
       EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
       EXPECT_EQ(testing::readFile(real), newBytes(10));
-      EXPECT_EQ(namesIn(dir.file("pictures")), std::set<std::string>{"real.gif"});
-      EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"pictures", "link.gif", "second.gif", "dangling.gif"}));
+      EXPECT_EQ(testing::namesIn(dir.file("pictures")), std::set<std::string>{"real.gif"});
+      EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"pictures", "link.gif", "second.gif", "dangling.gif"}));
     }
   }
   // A link to no file creates its target, which is then a new name.
@@ -282,7 +275,7 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
     EXPECT_EXIT(endBySignal(path, signal), ::testing::KilledBySignal(signal), "");
 #endif
     EXPECT_EQ(testing::readFile(path), old);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
+    EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"old.gif"});
   }
   // A handler of the program's own still runs, after the hidden name is gone.
   testing::writeFile(path, old);
@@ -292,7 +285,7 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
         endBySignal(path, SIGTERM);
       },
       ::testing::ExitedWithCode(42), "");
-  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
+  EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"old.gif"});
   // So does one set after the open, once the signals are claimed.
   testing::writeFile(path, old);
   EXPECT_EXIT(
@@ -306,7 +299,7 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
         _exit(4);
       },
       ::testing::ExitedWithCode(42), "");
-  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"old.gif"});
+  EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"old.gif"});
   // Once the writing has ended, a signal goes the way it went before.
   testing::writeFile(path, old);
   EXPECT_EXIT(

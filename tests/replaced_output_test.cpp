@@ -34,12 +34,6 @@ std::vector<uint8_t> oldBytes() {
   return bytes;
 }
 
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
 // The state letter of a process in /proc: 'Z' once it has ended.
 char processState(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -133,7 +127,7 @@ TEST_F(ReplacedOutputTest, ARunKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole)
       }
       // A kill can fall between the two system calls that give the new
       // file its name: it then keeps the hidden one, which a user can tell.
-      std::set<std::string> names = namesIn(dir_.file("out"));
+      std::set<std::string> names = testing::namesIn(dir_.file("out"));
       names.erase("old.gif");
       if (signal == SIGKILL && point != -1 && names.size() == 1 && names.begin()->starts_with(".old.gif.verix-")) {
         const std::string stale = dir_.file("out/" + *names.begin());
@@ -168,7 +162,7 @@ TEST_F(ReplacedOutputTest, AKeyInTheDrawingReplacesTheOldFileWithThePartOfTheGif
     // A key before the GIF began leaves the old file; one in the drawing
     // leaves the GIF's finished part, as it does in a new file.
     EXPECT_EQ(testing::readFile(old_), partial.empty() ? old : partial);
-    EXPECT_EQ(namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
+    EXPECT_EQ(testing::namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
   }
 }
 
@@ -199,7 +193,7 @@ TEST_F(ReplacedOutputTest, AWriteThatFailsLeavesTheOldFile) {
       EXPECT_EQ(std::string(error.begin(), error.end()), "verix: " + old_ + ": File too large\n");
     }
     EXPECT_EQ(testing::readFile(old_), old);
-    EXPECT_EQ(namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
+    EXPECT_EQ(testing::namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
   }
 }
 
@@ -218,7 +212,7 @@ TEST_F(ReplacedOutputTest, TwoRunsAtOnceLeaveOneOfTheirFilesWhole) {
       EXPECT_EQ(two.status, 0);
       const std::vector<uint8_t> now = testing::readFile(old_);
       EXPECT_TRUE(now == mono || now == colour) << now.size() << " bytes, neither run's file";
-      EXPECT_EQ(namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
+      EXPECT_EQ(testing::namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
     }
   }
 }
@@ -245,7 +239,7 @@ TEST_F(ReplacedOutputTest, TheNewFileKeepsTheOldOnesBitsAndOwnerAndALinkKeepsRea
     EXPECT_EQ(info.st_uid, 1234u);
     EXPECT_EQ(info.st_gid, 4321u);
   }
-  EXPECT_EQ(namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
+  EXPECT_EQ(testing::namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
 }
 
 }  // namespace
