@@ -138,8 +138,8 @@ std::optional<PsfFont> readPsf2(std::span<const uint8_t> bytes) {
 #ifdef VERIX_HAVE_ZLIB
 // The three functions of zlib that read a file, compressed or not.
 struct ZlibLibrary {
-  static std::optional<ZlibLibrary> load(const char* soname) {
-    auto library = SharedLibrary::open(soname != nullptr ? soname : VERIX_ZLIB_SONAME);
+  static std::optional<ZlibLibrary> load() {
+    auto library = SharedLibrary::open(VERIX_ZLIB_SONAME);
     if (!library) return std::nullopt;
     ZlibLibrary zlib;
     if (!library->resolve("gzopen", zlib.open) || !library->resolve("gzread", zlib.read) ||
@@ -155,11 +155,11 @@ struct ZlibLibrary {
 
 // The file's bytes, unpacked when it is gzip-compressed; nullopt when it
 // cannot be read, or is too large for a font.
-std::optional<std::vector<uint8_t>> readFontFile(const std::string& path, [[maybe_unused]] const char* zlibSoname) {
+std::optional<std::vector<uint8_t>> readFontFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[16384];
 #ifdef VERIX_HAVE_ZLIB
-  static const std::optional<ZlibLibrary> zlib = ZlibLibrary::load(zlibSoname);
+  static const std::optional<ZlibLibrary> zlib = ZlibLibrary::load();
   if (zlib) {
     gzFile file = zlib->open(path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
@@ -335,9 +335,9 @@ std::optional<ConsoleFont> ConsoleFont::fromPsf(std::span<const uint8_t> bytes) 
   return font;
 }
 
-std::optional<ConsoleFont> ConsoleFont::firstOf(const std::vector<std::string>& paths, const char* zlibSoname) {
+std::optional<ConsoleFont> ConsoleFont::firstOf(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    std::optional<std::vector<uint8_t>> bytes = readFontFile(path, zlibSoname);
+    std::optional<std::vector<uint8_t>> bytes = readFontFile(path);
     if (!bytes) continue;
     if (std::optional<ConsoleFont> font = fromPsf(*bytes)) {
       font->source_ = path;

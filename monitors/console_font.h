@@ -32,9 +32,8 @@ class ConsoleFont {
   // gets the glyph the table names for it; without, the glyph at its code.
   static std::optional<ConsoleFont> fromPsf(std::span<const uint8_t> bytes);
   // The first of `paths` that reads as an 8 x 16 PSF font, gzip-compressed
-  // or not, or nullopt. Compressed fonts need zlib (`zlibSoname`, null for
-  // the one verix was built with), loaded only here.
-  static std::optional<ConsoleFont> firstOf(const std::vector<std::string>& paths, const char* zlibSoname = nullptr);
+  // or not, or nullopt. Compressed fonts need zlib, loaded only here.
+  static std::optional<ConsoleFont> firstOf(const std::vector<std::string>& paths);
   // The host's console font from searchList(), else the plain one.
   static ConsoleFont forHost();
   // Where Debian's console fonts of 8 x 16 lie, the PC's own shape first.
