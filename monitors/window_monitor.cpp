@@ -25,7 +25,8 @@ constexpr int kMinWindowWidth = 640;
 // Room left on the desktop for the window's title bar and frame.
 constexpr int kWindowFramePx = 64;
 // The title tells whose picture it is and what the window waits for.
-constexpr std::string_view kTitleBefore = "VERIX - ";
+constexpr std::string_view kTitleName = "VERIX";
+constexpr std::string_view kTitleBeforePicture = " - ";
 constexpr std::string_view kTitleAfter = " (press a key)";
 // Drivers that put a window in front of a person; the others (dummy,
 // offscreen) would leave the program waiting for a key nobody can press.
@@ -130,10 +131,10 @@ std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureNa
   // its neighbours: the dither pattern is what the person sees.
   sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor(*sdl));
+  monitor->title_ = std::string(kTitleName);
   // A run without a picture (the usage screen) names none.
-  monitor->title_ = pictureName.empty() ? std::string(kTitleBefore.substr(0, kTitleBefore.find(' '))) +
-                                              std::string(kTitleAfter)
-                                        : std::string(kTitleBefore) + std::string(pictureName) + std::string(kTitleAfter);
+  if (!pictureName.empty()) monitor->title_ += std::string(kTitleBeforePicture) + std::string(pictureName);
+  monitor->title_ += kTitleAfter;
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
   if (std::string_view(driver) == "x11") {
     if (auto x11 = X11Library::load()) monitor->x11_ = std::make_unique<X11Library>(*x11);
