@@ -25,7 +25,7 @@ ThreadedGifWriter::ThreadedGifWriter(StandbyThread& thread, int16_t width, int16
       row_(rows_ ? 0 : static_cast<size_t>(std::max<int16_t>(width, 0))),
       patience_(patience),
       thread_(thread) {
-  assert(VERIX_HAS_THREADS && "a writer of its own needs a thread");
+  assert(thread.started() && "a writer of its own needs a thread");
   thread_.run([this] { write(); });
 }
 

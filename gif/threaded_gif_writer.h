@@ -32,8 +32,9 @@ class ThreadedGifWriter {
   // busy processor to far more.
   static constexpr std::chrono::microseconds kPatience{3000};
 
-  // Starts gifWrite on `thread` with these arguments (`thread` and
-  // `colorTable` must outlive the writer); its rows come from handRow.
+  // Starts gifWrite on `thread`, which must have started, with these
+  // arguments (`thread` and `colorTable` must outlive the writer); its rows
+  // come from handRow.
   ThreadedGifWriter(StandbyThread& thread, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
                     const ColorTable& colorTable, std::chrono::microseconds patience = kPatience);
   // Abandons an unfinished file: nothing more comes out of it.

@@ -27,14 +27,9 @@ StandbyThread::~StandbyThread() {
 }
 
 void StandbyThread::run(std::function<void()> work) {
+  assert(started_ && "a thread to run it on");
   assert(state_.load() == kWaiting && "one piece of work");
   work_ = std::move(work);
-  if (!started_) {
-    state_ = kWorking;
-    std::exchange(work_, {})();
-    done_ = 1;
-    return;
-  }
   state_.store(kWorking, std::memory_order_release);
   state_.notify_all();
 }

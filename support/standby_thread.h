@@ -22,8 +22,7 @@ class StandbyThread {
 
   // Whether there is a thread to run work on.
   bool started() const { return started_; }
-  // Runs `work` on the thread; without one, on the caller's, before it
-  // returns. REQUIRES: at most once.
+  // Runs `work` on the thread. REQUIRES: started(), and at most once.
   void run(std::function<void()> work);
   // Returns once the work given is done. REQUIRES: run was called.
   void join();
