@@ -178,10 +178,17 @@ void writeOnItsOwnThread(benchmark::State& state) {
     written = 0;
     auto count = [&written](std::span<const uint8_t> bytes) { written += bytes.size(); };
     StandbyThread thread;
+    if (!thread.started()) {
+      state.SkipWithError("no thread for the writer");
+      return;
+    }
     // Patient, so that the thread writes every row.
     ThreadedGifWriter writer(thread, picture.width, picture.height, 0, 8, ramp, std::chrono::hours(1));
     for (int16_t y = 0; y < picture.height; ++y) {
-      if (!writer.awaitRequest(y, count)) break;
+      if (!writer.awaitRequest(y, count)) {
+        state.SkipWithError("the writer kept the caller waiting an hour");
+        return;
+      }
       writer.handRow(picture.row(y));
     }
     writer.finish(count);
