@@ -86,8 +86,11 @@ void ThreadedGifWriter::handBytes(ByteSink sink) {
 
 bool ThreadedGifWriter::awaitAsk(int16_t y) {
   using Clock = std::chrono::steady_clock;
+  // Of one order with the writer's store to asked_ and look at
+  // callerAsleep_: either it sees the caller asleep, or the caller sees
+  // its request before it sleeps.
   auto answered = [this, y] {
-    const int32_t asked = asked_.load(std::memory_order_acquire);
+    const int32_t asked = asked_.load();
     return (asked & kEnded) != 0 || asked > y;
   };
   if (answered()) return true;
