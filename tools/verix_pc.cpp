@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// More threads than this are refused; more than kMaxWorkerThreads gain nothing.
+constexpr int kMostThreads = 64;
 
 struct Options {
   pc::CardConfig card;
@@ -93,12 +95,13 @@ void printHelp() {
       "                          mode, as a binary PPM; nothing if it never entered one\n"
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
       "                          the final key wait is answered at once either way\n"
-      "  --threads=N             threads for the passes over large pictures, 1 to 64\n"
-      "                          (default: the processors it may use, at most 8); the\n"
+      "  --threads=N             threads for the passes over large pictures, 1 to %d\n"
+      "                          (default: the processors it may use, at most %d); the\n"
       "                          output is the same\n"
       "\n"
       "Cards:",
-      card.name.c_str(), describeMemory().c_str(), modes.c_str(), card.vesaGranularityKb);
+      card.name.c_str(), describeMemory().c_str(), modes.c_str(), card.vesaGranularityKb, kMostThreads,
+      verix::kMaxWorkerThreads);
   for (const std::string& name : pc::cardNames()) std::printf(" %s", name.c_str());
   std::printf("\n");
 }
@@ -161,7 +164,7 @@ Options parseOptions(int argc, char** argv) {
       options.keyAtPoll = poll;
     } else if (name == "--threads") {
       long threads = parseNumber(value, 10, name);
-      if (threads < 1 || threads > 64) refuse("--threads takes 1 to 64");
+      if (threads < 1 || threads > kMostThreads) refuse("--threads takes 1 to " + std::to_string(kMostThreads));
       options.threads = static_cast<int>(threads);
     } else {
       refuse("unknown option " + name);
