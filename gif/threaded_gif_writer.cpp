@@ -102,13 +102,10 @@ bool ThreadedGifWriter::awaitAsk(int16_t y) {
   }
   const Clock::time_point start = Clock::now();
   const Clock::time_point giveUp = start + (patience_ - waited_);
-  // A short look first, as every wait; then asleep until the writer asks
-  // or the patience is spent.
-  for (int looks = 0; looks < (1 << 10) && !answered(); ++looks) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
+  // A short look first, as every wait, for asked_ to leave y (its request
+  // for row y - 1); then asleep until the writer asks or the patience is
+  // spent.
+  lookForChange(asked_, y);
   if (!answered()) {
     std::unique_lock lock(askMutex_);
     callerAsleep_.store(true);

@@ -11,23 +11,25 @@
 
 namespace verix {
 
-void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
+bool lookForChange(const std::atomic<int32_t>& value, int32_t old) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kLook = std::chrono::microseconds(20);
   constexpr int kLooksPerClockReading = 32;
   // The processors are the same for the whole run.
   static const bool alone = usableProcessors() == 1;
-  if (!alone) {
-    const Clock::time_point giveUp = Clock::now() + kLook;
-    for (int looks = 1;; ++looks) {
-      if (value.load(std::memory_order_acquire) != old) return;
+  if (alone) return value.load(std::memory_order_acquire) != old;
+  const Clock::time_point giveUp = Clock::now() + kLook;
+  for (int looks = 1;; ++looks) {
+    if (value.load(std::memory_order_acquire) != old) return true;
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-      if (looks % kLooksPerClockReading == 0 && Clock::now() >= giveUp) break;
-    }
+    if (looks % kLooksPerClockReading == 0 && Clock::now() >= giveUp) return false;
   }
-  value.wait(old, std::memory_order_acquire);
+}
+
+void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
+  if (!lookForChange(value, old)) value.wait(old, std::memory_order_acquire);
 }
 
 int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }

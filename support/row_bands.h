@@ -29,6 +29,8 @@ namespace verix {
 // the thread waited for, it would only keep that thread off it, and with
 // one processor it does not look at all.
 void awaitChange(const std::atomic<int32_t>& value, int32_t old);
+// The look alone: whether `value` left `old` before the wait would sleep.
+bool lookForChange(const std::atomic<int32_t>& value, int32_t old);
 
 // More threads than this gain nothing on one file's rows.
 constexpr int kMaxWorkerThreads = 8;
