@@ -84,15 +84,19 @@ class RunningProgram {
       if (in >= 0) dup2(in, STDIN_FILENO);
       dup2(streams.terminalOutput ? terminal_->fd() : out[1], STDOUT_FILENO);
       close(out[0]);
-      if (!streams.standardOutput.empty()) {
+      // With standard output in a file, the pipe stays open in the program
+      // beside its streams, as the first descriptor after them.
+      constexpr int kHeldPipe = 3;
+      const bool pipeHeld = !streams.standardOutput.empty();
+      if (pipeHeld) {
         int file = open(streams.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (file >= 0) dup2(file, STDOUT_FILENO);
-        // The pipe stays open in the program beside its streams, as the
-        // first descriptor after them.
-        constexpr int kHeldPipe = 3;
+        if (file >= 0) {
+          dup2(file, STDOUT_FILENO);
+          if (file != STDOUT_FILENO) close(file);
+        }
         if (out[1] != kHeldPipe) dup2(out[1], kHeldPipe);
       }
-      if (out[1] != 3) close(out[1]);
+      if (!pipeHeld || out[1] != kHeldPipe) close(out[1]);
       if (!streams.workingDirectory.empty() && chdir(streams.workingDirectory.c_str()) != 0) _exit(127);
       if (!streams.standardError.empty()) {
         int error = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
