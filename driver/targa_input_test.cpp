@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ class TargaInputTest : public ::testing::Test {
   // its place and runs pass 2; the fatal message it ends with, or "".
   std::string censusOverChangedFile(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second,
                                     int threads = 1) {
-    Census census(*services_, start(first), threads);
+    // The input first: it gives the census a new console.
+    TargaInput& input = start(first);
+    Census census(*services_, input, threads);
     census.steps().colorSensingPass();
     census.steps().buildCountArray();
     testing::writeFile(dir_.file("in.tga"), second);
@@ -695,7 +698,8 @@ TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
     std::vector<ColorCount> records[2];
     for (int threads : {1, 4}) {
       SCOPED_TRACE(std::to_string(colors) + " colours, threads " + std::to_string(threads));
-      Census census(*services_, start(picture(colors)), threads);
+      TargaInput& input = start(picture(colors));
+      Census census(*services_, input, threads);
       census.steps().colorSensingPass();
       census.steps().buildCountArray();
       census.steps().imageEvaluationPass();
@@ -706,6 +710,48 @@ TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
     }
     EXPECT_EQ(records[1], records[0]) << colors << " colours";
   }
+}
+
+TEST_F(TargaInputTest, CensusOfALargePictureCountsAlikeOnAnyNumberOfThreads) {
+  // 1500 x 1400: over a million pixels for each of two threads, whose pass
+  // 1 counts the pixels as it reads them, and fewer for each of four, whose
+  // pass 2 reads the file again.
+  constexpr int kWidth = 1500, kHeight = 1400;
+  auto pixel = [](int x, int y) {
+    const int key = y % 3 ? (x * 613 + y * 89) % 90000 * 2 : (x / 32 + y) % 4096 * 64;
+    return Rgb{static_cast<uint8_t>((key >> 12 & 63) << 2), static_cast<uint8_t>((key >> 6 & 63) << 2),
+               static_cast<uint8_t>((key & 63) << 2)};
+  };
+  std::map<int32_t, int32_t> tally;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb p = pixel(x, y);
+      ++tally[colorKey(p.red >> 2, p.green >> 2, p.blue >> 2)];
+    }
+  }
+  std::vector<ColorCount> expected;
+  for (const auto& [key, count] : tally) {
+    expected.push_back({static_cast<uint8_t>(keyRed(key)), static_cast<uint8_t>(keyGreen(key)),
+                        static_cast<uint8_t>(keyBlue(key)), count});
+  }
+  const std::vector<uint8_t> file = testing::targaFile(kWidth, kHeight, pixel);
+  std::string outputs[3];
+  const int threadCounts[3] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("threads " + std::to_string(threadCounts[i]));
+    TargaInput& input = start(file);
+    Census census(*services_, input, threadCounts[i]);
+    census.steps().colorSensingPass();
+    census.steps().buildCountArray();
+    census.steps().imageEvaluationPass();
+    ASSERT_EQ(census.tables.distinctColors, static_cast<int32_t>(expected.size()));
+    std::vector<ColorCount> records;
+    for (int32_t r = 0; r < census.tables.distinctColors; ++r) records.push_back(census.quantizer.context().record(r));
+    EXPECT_EQ(records, expected);
+    outputs[i] = output();
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
 }
 
 TEST_F(TargaInputTest, CensusInBandsEndsAtTheSameRowAsInOneThread) {

@@ -72,10 +72,14 @@ static_assert(kRecordTableColors - 1 <= UINT16_MAX);
 // own over `pixels`. The table stays in the cache; one of every key is a
 // megabyte of fresh memory for each worker, which pays for itself only
 // over a million pixels or so.
+constexpr int64_t kKeyTablePixels = 1 << 20;
 bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
-  constexpr int64_t kKeyTablePixels = 1 << 20;
   return colors < kRecordTableColors && pixels / workers < kKeyTablePixels;
 }
+// Where pass 2 would count by key whatever the colours, pass 1 counts the
+// pixels as it reads them, and its colours are those it counted; pass 2
+// then has nothing left to read.
+bool countsInPassOne(int64_t pixels, int workers) { return pixels / workers >= kKeyTablePixels; }
 
 // Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
 // the colour is met. A mark is a store that waits for no other, where
@@ -131,9 +135,17 @@ class PixelTally {
   }
 
   // Counts the `width` pixels of `row`; false when one of their colours is
-  // not in the map, which has no record for it.
+  // not in the map, which has no record for it. Without a map (pass 1
+  // counting), every colour is one to count.
   bool tallyRow(const uint8_t* row, int32_t width) {
-    const int32_t changes = ranks_ != nullptr ? tally<true>(row, width) : tally<false>(row, width);
+    int32_t changes = 0;
+    if (ranks_ != nullptr) {
+      changes = tally<true, true>(row, width);
+    } else if (presence_ != nullptr) {
+      changes = tally<false, true>(row, width);
+    } else {
+      changes = tally<false, false>(row, width);
+    }
     runsPay_ = changes * kRunsPayBelow < width;
     return present_;
   }
@@ -153,18 +165,18 @@ class PixelTally {
   }
 
   // All return the number of colour changes in the row.
-  template <bool kByRecord>
+  template <bool kByRecord, bool kChecked>
   int32_t tally(const uint8_t* row, int32_t width) {
-    return runsPay_ ? tallyRuns<kByRecord>(row, width) : tallyPixels<kByRecord>(row, width);
+    return runsPay_ ? tallyRuns<kByRecord, kChecked>(row, width) : tallyPixels<kByRecord, kChecked>(row, width);
   }
-  template <bool kByRecord>
+  template <bool kByRecord, bool kChecked>
   int32_t tallyPixels(const uint8_t* row, int32_t width) {
     int32_t* counts = counts_;
     bool present = true;
     int32_t changes = 0;
     int32_t previous = pixelKey(row);
     forEachKey(row, width, [&](int32_t key) {
-      present &= colorPresent(presence_, key);
+      if constexpr (kChecked) present &= colorPresent(presence_, key);
       changes += key != previous;
       previous = key;
       ++counts[slotOf<kByRecord>(key)];
@@ -174,11 +186,11 @@ class PixelTally {
   }
   // A run's pixels are added to its count at once: adding each pixel would
   // wait for the addition before it.
-  template <bool kByRecord>
+  template <bool kByRecord, bool kChecked>
   int32_t tallyRuns(const uint8_t* row, int32_t width) {
     int32_t* counts = counts_;
     int32_t current = pixelKey(row);
-    bool present = colorPresent(presence_, current);
+    bool present = !kChecked || colorPresent(presence_, current);
     int32_t changes = 0;
     int32_t run = 0;
     forEachKey(row, width, [&](int32_t key) {
@@ -187,7 +199,7 @@ class PixelTally {
         run = 0;
         current = key;
         ++changes;
-        present &= colorPresent(presence_, key);
+        if constexpr (kChecked) present &= colorPresent(presence_, key);
       }
       ++run;
     });
@@ -280,6 +292,63 @@ class CensusRoom {
   Block block_;
 };
 
+// Pass 2's tallies, one for each stream of rows, and the tables they count
+// in. Counts by record go where pass 1's marks were, when the passes have
+// that room; those by key need more.
+class PassTallies {
+ public:
+  // Counts by key of every colour met, for pass 1 to take.
+  explicit PassTallies(int streams) : PassTallies(nullptr, kRecordTableColors, 0, streams, nullptr) {}
+  // `room`: the memory of the passes in bands, or null for one stream in
+  // file order.
+  PassTallies(const uint8_t* presence, int32_t colors, int64_t pixels, int streams, CensusRoom* room) {
+    Rank* ranks = nullptr;
+    if (countsByRecord(colors, pixels, streams)) {
+      if (room != nullptr) {
+        ranks = room->ranks();
+      } else {
+        ownRanks_.resize(kColorMapBytes);
+        ranks = ownRanks_.data();
+      }
+      rankBytes(presence, ranks);
+    }
+    const int32_t slots = PixelTally::countSlots(ranks, colors);
+    if (room == nullptr || ranks == nullptr) {
+      counts_ = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
+    }
+    for (int w = 0; w < streams; ++w) {
+      int32_t* own = reinterpret_cast<int32_t*>(counts_.data()) + w * slots;
+      if (!counts_) {
+        own = reinterpret_cast<int32_t*>(room->keyBytes(w));
+        std::fill_n(own, slots, 0);
+      }
+      tallies_.emplace_back(presence, ranks, own);
+    }
+  }
+
+  PixelTally& stream(int w) { return tallies_[w]; }
+  // Sets in map bytes `first` to `end` - 1 the colours counted by key.
+  void setCountedColors(uint8_t* map, int32_t first, int32_t end) const {
+    for (int32_t byte = first; byte < end; ++byte) {
+      for (int bit = 0; bit < kBitsPerByte; ++bit) {
+        const int32_t key = colorMapKey(byte, bit);
+        if (count(0, key) != 0) setColor(map, key);
+      }
+    }
+  }
+  // The pixels of record `record`, of colour `key`, in all the streams.
+  int32_t count(int32_t record, int32_t key) const {
+    int32_t count = 0;
+    for (const PixelTally& tally : tallies_) count += tally.count(record, key);
+    return count;
+  }
+
+ private:
+  std::vector<Rank> ownRanks_;
+  Block counts_;
+  std::vector<PixelTally> tallies_;
+};
+
 ColorCensus::ColorCensus(QuantizerContext& context) : context_(context) {}
 ColorCensus::~ColorCensus() = default;
 
@@ -329,52 +398,57 @@ void ColorCensus::colorSensingPass() {
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
   const int32_t width = context_.sourceWidth;
+  const int64_t pixels = int64_t{width} * context_.sourceHeight;
+  const int workers = passWorkers();
+  if (workers > 0) prepareBands(workers);
+  const int streams = workers > 0 ? bands_->workers() : 1;
   // A small picture's colours are set in the map as they are met: the
   // 256 KB of marks would cost more in fresh memory than the waits on the
-  // map's bytes that they save.
-  const bool marksInMap = int64_t{width} * context_.sourceHeight < kThreadedPixels;
-  auto markInMap = [map, width](const uint8_t* row) {
-    forEachKey(row, width, [map](int32_t key) { setColor(map, key); });
-  };
+  // map's bytes that they save. A large one's are marked, or counted, by
+  // each stream of rows on its own and then gathered into the map.
+  const bool marksInMap = pixels < kThreadedPixels;
+  if (!marksInMap && countsInPassOne(pixels, streams)) counted_ = std::make_shared<PassTallies>(streams);
+  Block ownMarks;
   std::vector<KeyMarks> marks;
-  if (const int workers = passWorkers(); workers > 0) {
-    prepareBands(workers);
-    if (!marksInMap) {
-      for (int w = 0; w < bands_->workers(); ++w) marks.emplace_back(room_->keyBytes(w));
+  if (!marksInMap && !counted_) {
+    if (workers == 0) ownMarks = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
+    for (int w = 0; w < streams; ++w) marks.emplace_back(workers > 0 ? room_->keyBytes(w) : ownMarks.data());
+  }
+  auto sense = [&](int w, const uint8_t* row) {
+    if (counted_) {
+      counted_->stream(w).tallyRow(row, width);
+    } else if (marksInMap) {
+      forEachKey(row, width, [map](int32_t key) { setColor(map, key); });
+    } else {
+      marks[w].markRow(row, width);
     }
-    passInBands([&](int w, const uint8_t* row) {
-      if (marksInMap) {
-        markInMap(row);
-      } else {
-        marks[w].markRow(row, width);
-      }
-      return true;
-    });
+    return true;
+  };
+  auto gather = [&](int32_t first, int32_t end) {
+    if (counted_) {
+      counted_->setCountedColors(map, first, end);
+    } else if (!marksInMap) {
+      addMarks(marks, map, first, end);
+    }
+    return true;
+  };
+  if (workers > 0) {
+    passInBands(sense);
     constexpr int32_t kMapPart = 1024;
     if (!marksInMap) {
-      shareOut(kColorMapBytes / kMapPart, [&](int32_t part) {
-        addMarks(marks, map, part * kMapPart, (part + 1) * kMapPart);
-        return true;
-      });
+      shareOut(kColorMapBytes / kMapPart, [&](int32_t part) { return gather(part * kMapPart, (part + 1) * kMapPart); });
     }
   } else {
-    Block stream;
-    if (!marksInMap) stream = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
-    if (stream) marks.emplace_back(stream.data());
     uint8_t* row = context_.rowBuffer.data();
     for (int32_t k = 0; k < context_.sourceHeight; ++k) {
       services.progressShow(k);
       // A short row keeps the rest of what the buffer held; pass 2 reads the
       // same way and so sees the same colours.
       context_.rows.readNextRow(row);
-      if (marksInMap) {
-        markInMap(row);
-      } else {
-        marks[0].markRow(row, width);
-      }
+      sense(0, row);
       services.pollKeyAbort();
     }
-    if (!marksInMap) addMarks(marks, map);
+    gather(0, kColorMapBytes);
   }
   services.print("Done!\n");
   context_.rows.rewindRows();
@@ -408,65 +482,27 @@ void ColorCensus::buildCountArray() {
   RedIndex_[kChannelLevels] = n;
 }
 
-// Pass 2's tallies, one for each stream of rows, and the tables they count
-// in. Counts by record go where pass 1's marks were, when the passes have
-// that room; those by key need more.
-class PassTallies {
- public:
-  // `room`: the memory of the passes in bands, or null for one stream in
-  // file order.
-  PassTallies(const uint8_t* presence, int32_t colors, int64_t pixels, int streams, CensusRoom* room) {
-    Rank* ranks = nullptr;
-    if (countsByRecord(colors, pixels, streams)) {
-      if (room != nullptr) {
-        ranks = room->ranks();
-      } else {
-        ownRanks_.resize(kColorMapBytes);
-        ranks = ownRanks_.data();
-      }
-      rankBytes(presence, ranks);
-    }
-    const int32_t slots = PixelTally::countSlots(ranks, colors);
-    if (room == nullptr || ranks == nullptr) {
-      counts_ = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
-    }
-    for (int w = 0; w < streams; ++w) {
-      int32_t* own = reinterpret_cast<int32_t*>(counts_.data()) + w * slots;
-      if (!counts_) {
-        own = reinterpret_cast<int32_t*>(room->keyBytes(w));
-        std::fill_n(own, slots, 0);
-      }
-      tallies_.emplace_back(presence, ranks, own);
-    }
-  }
-
-  PixelTally& stream(int w) { return tallies_[w]; }
-  // The pixels of record `record`, of colour `key`, in all the streams.
-  int32_t count(int32_t record, int32_t key) const {
-    int32_t count = 0;
-    for (const PixelTally& tally : tallies_) count += tally.count(record, key);
-    return count;
-  }
-
- private:
-  std::vector<Rank> ownRanks_;
-  Block counts_;
-  std::vector<PixelTally> tallies_;
-};
-
 void ColorCensus::imageEvaluationPass() {
   Services& services = context_.services;
   services.print(" * Pass 2, Image Evaluation: ");
   services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   assert(context_.CountArray && "pass 1 found at least one colour");
-  const int workers = passWorkers();
-  const bool inBands = workers > 0;
-  if (inBands) prepareBands(workers);
   // The counts go into the records when the pass is through.
-  std::shared_ptr<PassTallies> tallies = makeTallies(inBands);
-  if (inBands) {
+  std::shared_ptr<PassTallies> tallies = std::move(counted_);
+  const int workers = tallies ? 0 : passWorkers();
+  const bool inBands = tallies ? bands_ != nullptr : workers > 0;
+  if (tallies) {
+    // Pass 1 counted every pixel already: the rows only go by.
+    for (int32_t k = 0; k < context_.sourceHeight; ++k) {
+      services.progressShow(k);
+      services.pollKeyAbort();
+    }
+  } else if (inBands) {
+    prepareBands(workers);
+    tallies = makeTallies(true);
     passInBands([&](int w, const uint8_t* row) { return tallies->stream(w).tallyRow(row, context_.sourceWidth); });
   } else {
+    tallies = makeTallies(false);
     countInFileOrder(tallies->stream(0));
   }
   if (!addCountsToRecords(*tallies, inBands)) fatalError("Cant find color!");

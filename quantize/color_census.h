@@ -30,14 +30,17 @@ class ColorCensus {
   ColorCensus(const ColorCensus&) = delete;
   ColorCensus& operator=(const ColorCensus&) = delete;
 
-  // Each pass reads every stored row once and rewinds the rows at its end;
-  // a waiting key after any row ends the run with status 0.
-  // Pass 1 marks the colours in the PresenceMap and sets distinctColors.
+  // Each pass goes through every stored row once and rewinds the rows at
+  // its end; a waiting key after any row ends the run with status 0.
+  // Pass 1 reads the rows, marks the colours in the PresenceMap and sets
+  // distinctColors; over a million pixels or so for each thread, it counts
+  // them too.
   void colorSensingPass();
   // One record per marked colour, ascending (red, green, blue), count 0.
   void buildCountArray();
-  // Pass 2 counts every pixel into its record. A colour without a record
-  // (the file changed since pass 1) ends the run with "Cant find color!".
+  // Pass 2 counts every pixel into its record: it reads the rows again,
+  // unless pass 1 counted them. A colour without a record (the file changed
+  // since pass 1) ends the run with "Cant find color!".
   void imageEvaluationPass();
   // The record of (red, green, blue), by binary search in its red slice;
   // "Cant find color!" when there is none. Valid between buildCountArray
@@ -80,6 +83,8 @@ class ColorCensus {
   RedIndexTable RedIndex_{};
   std::unique_ptr<RowBands> bands_;
   std::shared_ptr<CensusRoom> room_;
+  // Pass 1's counts of every pixel, where it takes them; null otherwise.
+  std::shared_ptr<PassTallies> counted_;
   bool threadsKeptOff_ = false;
 };
 

@@ -303,6 +303,57 @@ TEST(ColorCensusTest, AWaitingKeyEndsThePassAfterTheCurrentRow) {
   }
 }
 
+TEST(ColorCensusTest, ALargePictureIsCountedInPassOneAndPassTwoShowsTheSameRows) {
+  // 1024 x 1024 pixels, the fewest that pass 1 counts as it reads: runs in
+  // half the rows, a colour at every pixel in the rest.
+  constexpr int kSide = 1024;
+  auto pixel = [](int x, int y) {
+    const int key = y % 2 ? (x * 977 + y * 131) % 40000 * 6 : x / 16 * 64 + y % 64;
+    return sixBitPixel(key >> 12 & 63, key >> 6 & 63, key & 63);
+  };
+  std::vector<int32_t> tally(kChannelLevels * kChannelLevels * kChannelLevels, 0);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const Rgb p = pixel(x, y);
+      ++tally[colorKey(p.red >> 2, p.green >> 2, p.blue >> 2)];
+    }
+  }
+  std::vector<ColorCount> expected;
+  for (int32_t key = 0; key < static_cast<int32_t>(tally.size()); ++key) {
+    if (tally[key] > 0) {
+      expected.push_back(
+          {static_cast<uint8_t>(keyRed(key)), static_cast<uint8_t>(keyGreen(key)), static_cast<uint8_t>(keyBlue(key)),
+           tally[key]});
+    }
+  }
+  const std::vector<uint8_t> file = testing::targaFile(kSide, kSide, pixel);
+  {
+    QuantizerRig rig(kSide, kSide, file);
+    rig.takeCensus();
+    EXPECT_EQ(rig.records(), expected);
+    EXPECT_EQ(rig.keyboard().polls(), 2 * kSide);  // once after every row of each pass
+  }
+  // A key at the same row of either pass leaves the same progress.
+  constexpr int kRow = 700;
+  QuantizerRig inPassOne(kSide, kSide, file, kRow);
+  QuantizerRig inPassTwo(kSide, kSide, file, kSide + kRow);
+  for (QuantizerRig* rig : {&inPassOne, &inPassTwo}) {
+    try {
+      rig->takeCensus();
+      ADD_FAILURE() << "the census ran on with a key waiting";
+    } catch (const Termination& end) {
+      EXPECT_EQ(end.status, 0);
+    }
+  }
+  const std::string pass1 = "\n * Pass 1, Color Sensing: ";
+  const std::string pass2 = " * Pass 2, Image Evaluation: ";
+  ASSERT_EQ(inPassOne.console().rfind(pass1, 0), 0u);
+  const std::string rows = inPassOne.console().substr(pass1.size());
+  const std::string& shown = inPassTwo.console();
+  ASSERT_GE(shown.size(), pass2.size() + rows.size());
+  EXPECT_EQ(shown.substr(shown.size() - rows.size() - pass2.size()), pass2 + rows);
+}
+
 TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
   const std::filesystem::path photos = std::filesystem::path(VERIX_CORPUS_DIR) / "photos";
   if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << testing::noCorpus(VERIX_CORPUS_DIR);
