@@ -151,6 +151,8 @@ class PixelTally {
   }
   // The pixels of record `record`, of colour `key`.
   int32_t count(int32_t record, int32_t key) const { return counts_[ranks_ != nullptr ? record : key]; }
+  // The pixels of colour `key`, counted by key.
+  int32_t countOfKey(int32_t key) const { return counts_[key]; }
 
  private:
   // Rows whose colour changes at fewer than one pixel in this many are
@@ -330,10 +332,13 @@ class PassTallies {
   // Sets in map bytes `first` to `end` - 1 the colours counted by key.
   void setCountedColors(uint8_t* map, int32_t first, int32_t end) const {
     for (int32_t byte = first; byte < end; ++byte) {
+      unsigned bits = 0;
       for (int bit = 0; bit < kBitsPerByte; ++bit) {
-        const int32_t key = colorMapKey(byte, bit);
-        if (count(0, key) != 0) setColor(map, key);
+        int32_t met = 0;
+        for (const PixelTally& tally : tallies_) met |= tally.countOfKey(colorMapKey(byte, bit));
+        bits |= unsigned{met != 0} << bit;
       }
+      map[byte] |= static_cast<uint8_t>(bits);
     }
   }
   // The pixels of record `record`, of colour `key`, in all the streams.
