@@ -201,10 +201,9 @@ void Renderer::renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uin
   loadDacOnFirstUse(k);
 }
 
-// ditherPixel adds each pixel's shares to three next-row terms; here the
-// term of the column behind is stored whole once the pixel after it is
-// done, and the column's own is held until then. The columns beyond either
-// end of the run take their share as ditherPixel gives it.
+// ditherPixel adds each pixel's shares to three next-row terms at once;
+// here each pixel's eighths are kept at its column, and the next row's
+// terms take them when the run is through (spreadEighths).
 template <Renderer::Dither kDither>
 void Renderer::ditherRun(RowState& state, int first, int step, int count, const int16_t* source,
                          const uint8_t* pixels) {
@@ -216,19 +215,13 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
     return;
   }
   if (count <= 0) return;
-  const int width = state.width;
-  Terms* const next = state.next;
   const Terms* const current = state.current;
   uint8_t* const indexRow = state.indexRow;
+  Terms* const eighths = columnEighths();
   PaletteMatch& match = match_;
   const Shown* const shownEntries = shown_.data();
   int carryR = state.carries[0], carryG = state.carries[1], carryB = state.carries[2];
-  int behindR = 0, behindG = 0, behindB = 0;  // the last pixel's eighths
-  int heldR = 0, heldG = 0, heldB = 0;        // the last column's terms, all but the next pixel's share
 
-  // The column before the first takes the first pixel's share onto what it holds.
-  const int before = first - step;
-  const bool beforeInRow = before >= 0 && before < width;
   int column = first;
   for (int i = 0; i < count; ++i, column += step) {
     const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
@@ -265,37 +258,30 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
     carryR = errR - 5 * eighthR;
     carryG = errG - 5 * eighthG;
     carryB = errB - 5 * eighthB;
-    if (i > 0) {
-      Terms& behind = next[column - step];
-      behind[0] = static_cast<int16_t>(heldR + eighthR);
-      behind[1] = static_cast<int16_t>(heldG + eighthG);
-      behind[2] = static_cast<int16_t>(heldB + eighthB);
-    } else if (beforeInRow) {
-      Terms& behind = next[before];
-      behind[0] = static_cast<int16_t>(behind[0] + eighthR);
-      behind[1] = static_cast<int16_t>(behind[1] + eighthG);
-      behind[2] = static_cast<int16_t>(behind[2] + eighthB);
-    }
-    const Terms& own = next[column];
-    heldR = own[0] + behindR + 3 * eighthR;
-    heldG = own[1] + behindG + 3 * eighthG;
-    heldB = own[2] + behindB + 3 * eighthB;
-    behindR = eighthR;
-    behindG = eighthG;
-    behindB = eighthB;
-  }
-  // `column` is now the one after the last.
-  Terms& last = next[column - step];
-  last[0] = static_cast<int16_t>(heldR);
-  last[1] = static_cast<int16_t>(heldG);
-  last[2] = static_cast<int16_t>(heldB);
-  if (column >= 0 && column < width) {
-    Terms& beyond = next[column];
-    beyond[0] = static_cast<int16_t>(beyond[0] + behindR);
-    beyond[1] = static_cast<int16_t>(beyond[1] + behindG);
-    beyond[2] = static_cast<int16_t>(beyond[2] + behindB);
+    Terms& own = eighths[column];
+    own[0] = static_cast<int16_t>(eighthR);
+    own[1] = static_cast<int16_t>(eighthG);
+    own[2] = static_cast<int16_t>(eighthB);
   }
   state.carries = {carryR, carryG, carryB};
+  const int last = column - step;
+  spreadEighths(state, std::min(first, last), std::max(first, last));
+}
+
+// Every next-row term between columns low - 1 and high + 1 takes 1/8 of the
+// errors of the pixels beside it and 3/8 of the one above: the eighths of
+// the row at its column, three times, and those of the columns either side.
+// The eighths outside the runs stay 0, and so do their fourth lanes.
+void Renderer::spreadEighths(const RowState& state, int low, int high) {
+  const int from = std::max(0, low - 1);
+  const int to = std::min(state.width - 1, high + 1);
+  // The terms as one run of numbers, so that the loop works on many at once.
+  constexpr int kLanes = static_cast<int>(std::tuple_size_v<Terms>);
+  int16_t* const next = state.next[from].data();
+  const int16_t* const eighths = columnEighths()[from].data();
+  for (int i = 0; i < (to - from + 1) * kLanes; ++i) {
+    next[i] = static_cast<int16_t>(next[i] + eighths[i - kLanes] + 3 * eighths[i] + eighths[i + kLanes]);
+  }
 }
 
 namespace {
@@ -355,13 +341,11 @@ template <Renderer::Dither kDither>
 int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels) {
   static_assert(kDither == Dither::kPlain || kDither == Dither::kGrey);
   const int width = state.width;
-  Terms* const next = state.next;
   const Terms* const current = state.current;
   uint8_t* const indexRow = state.indexRow;
+  Terms* const eighths = columnEighths();
   Lanes carry = {static_cast<int16_t>(state.carries[0]), static_cast<int16_t>(state.carries[1]),
                  static_cast<int16_t>(state.carries[2]), 0};
-  Lanes behind = {};  // the last pixel's eighths
-  Lanes held = {};    // the last column's terms, all but the next pixel's share
   uint8_t k = steadyIndex_;
   const Steady* steady = &steadyEntry(k);
   Lanes shown = loadLanes(&steady->shown);
@@ -400,15 +384,11 @@ int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_
     const Lanes err = target - shown;
     const Lanes eighth = err >> 3;
     carry = err - 5 * eighth;
-    // The row's first pixel has no column behind it.
-    if (i > 0) storeLanes(&next[column - step], held + eighth);
-    held = loadLanes(&next[column]) + behind + 3 * eighth;
-    behind = eighth;
+    storeLanes(&eighths[column], eighth);
   }
-  // `column` is now the one beyond the row.
-  storeLanes(&next[column - step], held);
   state.carries = {carry[0], carry[1], carry[2]};
   steadyIndex_ = k;
+  spreadEighths(state, 0, width - 1);
   return misses;
 }
 

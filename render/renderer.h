@@ -134,6 +134,11 @@ class Renderer {
   // stored once it is complete.
   template <Dither kDither>
   void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels);
+  // Adds the eighths of columns low to high of the current row into the
+  // next row's terms.
+  void spreadEighths(const RowState& state, int low, int high);
+  // Column c's eighths at entry c, c from -1 to W.
+  Terms* columnEighths() { return ColumnEighths.data() + 1; }
   // Dithers the whole current row from column `first` (0 or W - 1), a
   // column further by `step` each, column c's pixel at pixels + 3 c.
   template <Dither kDither>
@@ -171,6 +176,9 @@ class Renderer {
   std::array<Terms, 2 * kMaxRenderColumns> ErrorRows{};
   int nextAt_ = 0;
   std::array<int16_t, kChannels> errorCarry{};
+  // The eighths of each pixel's error, red, green and blue, as a run left
+  // them, with a column of 0 at either end; the fourth lane is always 0.
+  std::array<Terms, kMaxRenderColumns + 2> ColumnEighths{};
   int16_t lastShiftRow = -1;
   Block indexRow_;
   std::array<int16_t, kPaletteEntries> DacLoaded{};
