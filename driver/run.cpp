@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -219,13 +220,27 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
     }
     if (!alone) writer.finish(toFile);
   } else {
-    // Each row is rendered, and drawn, when the writer asks for it.
-    gifWrite([&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); }, scaling.targetWidth(),
-             scaling.targetHeight(), kGifBackground, kGifBitsPerPixel, tables_.GifColorMap,
-             [&](int16_t y) {
-               scaling.renderOutputRow(y, feed);
-               return renderer.IndexRow();
-             });
+    // Row y - 1 is compressed here too, a pixel of it beside each pixel of
+    // row y as it is dithered; as from the writer's thread, the bytes of
+    // the rows above reach the file before row y is drawn and the keyboard
+    // polled.
+    auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
+    GifWriter writer;
+    writer.startFile(toFile, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
+    Block rowBefore = checkedAlloc(width);
+    for (int16_t y = 0; y < height; ++y) {
+      const uint8_t* pixels = scaling.outputRowPixels(y);
+      if (y == 0) {
+        renderer.ditherRow(y, pixels);
+      } else {
+        renderer.ditherRow(y, pixels, writer.imageState(), rowBefore.data());
+      }
+      renderer.drawDitheredRow();
+      services_.pollKeyAbort();
+      std::copy_n(renderer.IndexRow(), width, rowBefore.data());
+    }
+    writer.encodeRow(rowBefore.data());
+    writer.finishFile();
   }
   sink.finish();
   if (!output_.putInPlace()) fatalSystemError(errno, *outputName, "Can't write %s!", outputName->c_str());

@@ -10,14 +10,44 @@ static_assert(kPaletteEntries >= 1 << 8, "a colour table has an entry for every 
 void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight, uint8_t background,
                          int16_t bitsPerPixel, const ColorTable& colorTable, IndexRowSource source) {
   assert(imageWidth >= 0 && imageHeight >= 0 && "no negative sizes");
-  assert(bitsPerPixel >= 1 && bitsPerPixel <= 8 && "at most 256 colours");
   rowSource_ = &source;
   width_ = imageWidth;
   height_ = imageHeight;
   pixelsLeft = int32_t{width_} * int32_t{height_};
   row_ = 0;
-  encoder_.emptyBitAccumulator();
+  const int16_t initialCodeWidth = writeLead(sink, bitsPerPixel, background, colorTable);
+  encoder_.lzwEncode(initialCodeWidth, sink, [this] { return nextRow(); });
+  const uint8_t ending[] = {kBlockTerminator, kTrailer};
+  sink(ending);
+  rowSource_ = nullptr;
+}
 
+void GifWriter::startFile(ByteSink sink, int16_t imageWidth, int16_t imageHeight, uint8_t background,
+                          int16_t bitsPerPixel, const ColorTable& colorTable) {
+  assert(imageWidth >= 0 && imageHeight >= 0 && "no negative sizes");
+  width_ = imageWidth;
+  height_ = imageHeight;
+  fileSink_.emplace(sink);
+  const int16_t initialCodeWidth = writeLead(sink, bitsPerPixel, background, colorTable);
+  encoder_.startImage(initialCodeWidth, *fileSink_);
+}
+
+void GifWriter::encodeRow(const uint8_t* indices) {
+  LzwState image = encoder_.imageState();
+  for (int16_t x = 0; x < width_; ++x) encodePixel(image, indices[x]);
+  encoder_.imageState() = image;
+}
+
+void GifWriter::finishFile() {
+  encoder_.finishImage();
+  const uint8_t ending[] = {kBlockTerminator, kTrailer};
+  (*fileSink_)(ending);
+  fileSink_.reset();
+}
+
+int16_t GifWriter::writeLead(ByteSink sink, int16_t bitsPerPixel, uint8_t background, const ColorTable& colorTable) {
+  assert(bitsPerPixel >= 1 && bitsPerPixel <= 8 && "at most 256 colours");
+  encoder_.emptyBitAccumulator();
   leadCount_ = 0;
   for (const char* c = kGifSignature; *c != '\0'; ++c) emitByte(static_cast<uint8_t>(*c));
   emitWord(width_);
@@ -42,12 +72,7 @@ void GifWriter::gifWrite(ByteSink sink, int16_t imageWidth, int16_t imageHeight,
   const int16_t minimumCodeSize = std::max(bitsPerPixel, kMinimumCodeSizeFloor);
   emitByte(static_cast<uint8_t>(minimumCodeSize));
   sink(std::span<const uint8_t>(lead_.data(), leadCount_));
-
-  encoder_.lzwEncode(static_cast<int16_t>(minimumCodeSize + 1), sink, [this] { return nextRow(); });
-
-  const uint8_t ending[] = {kBlockTerminator, kTrailer};
-  sink(ending);
-  rowSource_ = nullptr;
+  return static_cast<int16_t>(minimumCodeSize + 1);
 }
 
 void GifWriter::emitByte(uint8_t value) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "gif/function_ref.h"
@@ -64,7 +65,22 @@ class GifWriter {
   void gifWrite(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
                 const ColorTable& colorTable, IndexRowSource rowSource);
 
+  // The same file written row by row, for a caller that compresses the
+  // rows beside other work: startFile writes everything before the image
+  // data and takes the string table; then the rows' pixels, each through
+  // encodePixel on a copy of imageState() put back after, or encodeRow;
+  // then finishFile. `byteSink` must outlive the file.
+  void startFile(ByteSink byteSink, int16_t width, int16_t height, uint8_t background, int16_t bitsPerPixel,
+                 const ColorTable& colorTable);
+  LzwState& imageState() { return encoder_.imageState(); }
+  // The `width` indices of the next row.
+  void encodeRow(const uint8_t* indices);
+  void finishFile();
+
  private:
+  // Everything before the image data, to the sink; returns the initial
+  // code width.
+  int16_t writeLead(ByteSink sink, int16_t bitsPerPixel, uint8_t background, const ColorTable& colorTable);
   void emitByte(uint8_t value);
   void emitWord(int16_t value);
   std::span<const uint8_t> nextRow();
@@ -83,6 +99,8 @@ class GifWriter {
   int leadCount_ = 0;
 
   LzwEncoder encoder_;
+  // The sink of the file that startFile began.
+  std::optional<ByteSink> fileSink_;
 };
 
 // One file with a writer of its own.

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "gif/function_ref.h"
+#include "support/checked_alloc.h"
 
 namespace verix {
 
@@ -58,6 +59,111 @@ constexpr int32_t kStringTableBytes = kSlotBytes + kCodeLimit * int32_t{sizeof(u
 constexpr int kSubBlockBytes = 254;
 constexpr int kPacketBufferBytes = 1 + kSubBlockBytes;
 
+// One image's compression as it stands. The pixel loops work on a copy of
+// it held in local variables, so that it can stay in the processor's
+// registers, and put it back when they stop.
+struct LzwState {
+  uint16_t* HashTable = nullptr;
+  uint32_t* KeyTable = nullptr;
+  uint8_t* packet = nullptr;  // the PacketBuffer
+  const ByteSink* sink = nullptr;
+  int32_t initialCodeWidth = 0;
+  int32_t codeWidth = 0;
+  // The width grows once nextCode passes it; 4096 at 12 bits, so it stops there.
+  int32_t maxCode = 0;
+  int32_t nextCode = 0;
+  uint32_t prefix = 0;  // the code of the string so far
+  bool started = false;  // false until the first pixel
+  // Fewer than 8 bits of code not yet in a whole byte, in the low bits.
+  uint32_t bitAccumulator = 0;
+  uint32_t bitCount = 0;
+  uint32_t count = 0;  // the bytes in the sub-block
+};
+
+namespace lzw {
+constexpr uint16_t kEmptySlot = 0;
+constexpr uint32_t kSlotMask = kHashSlots - 1;  // the slot after the last is slot 0
+
+constexpr int32_t clearCodeOf(int32_t initialCodeWidth) { return int32_t{1} << (initialCodeWidth - 1); }
+constexpr int32_t maxCodeFor(int32_t codeWidth) {
+  return codeWidth == kMaxCodeWidth ? kCodeLimit : (int32_t{1} << codeWidth) - 1;
+}
+// The pixel's part does not wait for the prefix, which is known only once
+// the string before has been found; the prefix is below 4096, so the XOR
+// stays within the slots.
+inline uint32_t firstSlot(uint32_t prefix, uint32_t pixel) {
+  return prefix ^ ((pixel * kPixelSpread) >> (32 - kHashSlotBits));
+}
+// Hands the full sub-block at the start of `packet` to the sink and moves
+// the byte written ahead past it to the start of the next one.
+void handOverSubBlock(uint8_t* packet, const ByteSink& sink);
+// Empties every slot: the table is full.
+void emptySlots(uint16_t* hashTable);
+
+// Packs a code at the current width into the sub-block; the width grows
+// right after the code written while nextCode is 1 << codeWidth, since
+// nextCode is seen before the string that follows the code is stored.
+inline void putCode(LzwState& s, uint32_t code) {
+  // The bits above bitCount are always 0 here, and fewer than 8 are left
+  // over, so the code ends within the next two bytes. Both are stored; a
+  // byte not yet complete is stored again with the next code.
+  s.bitAccumulator |= code << s.bitCount;
+  s.bitCount += static_cast<uint32_t>(s.codeWidth);
+  s.packet[1 + s.count] = static_cast<uint8_t>(s.bitAccumulator);
+  s.packet[2 + s.count] = static_cast<uint8_t>(s.bitAccumulator >> 8);
+  const uint32_t wholeBytes = s.bitCount / 8;
+  s.count += wholeBytes;
+  s.bitAccumulator >>= 8 * wholeBytes;
+  s.bitCount -= 8 * wholeBytes;
+  if (s.count >= kSubBlockBytes) {
+    handOverSubBlock(s.packet, *s.sink);
+    s.count -= kSubBlockBytes;
+  }
+  if (s.nextCode > s.maxCode) {
+    ++s.codeWidth;
+    s.maxCode = maxCodeFor(s.codeWidth);
+  }
+}
+}  // namespace lzw
+
+// The next pixel of the image, 0..255 and below the clear code.
+[[gnu::always_inline]] inline void encodePixel(LzwState& s, uint8_t pixel) {
+  const auto clearCode = static_cast<uint32_t>(lzw::clearCodeOf(s.initialCodeWidth));
+  if (!s.started) [[unlikely]] {
+    s.prefix = pixel;
+    s.started = true;
+    lzw::putCode(s, clearCode);
+    return;
+  }
+  const uint32_t key = (uint32_t{pixel} << kMaxCodeWidth) + s.prefix;
+  uint32_t slot = lzw::firstSlot(s.prefix, pixel);
+  uint16_t known = s.HashTable[slot];
+  while (known != lzw::kEmptySlot && s.KeyTable[known] != key) {
+    slot = (slot + 1) & lzw::kSlotMask;
+    known = s.HashTable[slot];
+  }
+  if (known != lzw::kEmptySlot) {
+    s.prefix = known;
+    return;
+  }
+  lzw::putCode(s, s.prefix);
+  if (s.nextCode < kCodeLimit) {
+    s.HashTable[slot] = static_cast<uint16_t>(s.nextCode);
+    s.KeyTable[s.nextCode] = key;
+    ++s.nextCode;
+  } else {
+    // The table is full and the new string is not stored. The clear code
+    // goes out at the current width, 12, and the codes after it start
+    // again at initialCodeWidth.
+    lzw::emptySlots(s.HashTable);
+    s.nextCode = static_cast<int32_t>(clearCode) + 2;
+    lzw::putCode(s, clearCode);
+    s.codeWidth = s.initialCodeWidth;
+    s.maxCode = lzw::maxCodeFor(s.codeWidth);
+  }
+  s.prefix = pixel;
+}
+
 class LzwEncoder {
  public:
   LzwEncoder() = default;
@@ -82,6 +188,14 @@ class LzwEncoder {
   // written) and is released when the image is done.
   void lzwEncode(int16_t initialCodeWidth, ByteSink byteSink, PixelInput pixelInput);
 
+  // The same, pixel by pixel, for a caller that compresses beside other
+  // work: startImage (the string table is taken here), encodePixel on a
+  // copy of imageState() for each pixel, put back before finishImage.
+  // `byteSink` must outlive the image.
+  void startImage(int16_t initialCodeWidth, const ByteSink& byteSink);
+  LzwState& imageState() { return state_; }
+  void finishImage();
+
  private:
   // Fewer than 8 bits, in the low bits; 0 between images.
   uint32_t bitAccumulator = 0;
@@ -90,6 +204,9 @@ class LzwEncoder {
   // The count of the sub-block, then its bytes, and room for a byte written
   // ahead past a full sub-block.
   std::array<uint8_t, kPacketBufferBytes + 1> PacketBuffer{};
+  // The string table and the state of the image being compressed.
+  Block table_;
+  LzwState state_;
 };
 
 }  // namespace verix

@@ -299,6 +299,33 @@ TEST(LzwEncoderTest, RunsOfAnyLengthGiveTheSameBytesAtTheSameMoments) {
     }
     // Sub-blocks go out as soon as they are full, not only at the end.
     EXPECT_GT(onePerAsk.bytesAtAsk[c.pixels.size() / 2].second, 0u);
+
+    // Pixel by pixel, the same bytes at the same moments.
+    LzwEncoder encoder;
+    Bytes stream;
+    auto sink = [&stream](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); };
+    const ByteSink byteSink = sink;
+    encoder.startImage(9, byteSink);
+    for (size_t i = 0; i < c.pixels.size(); ++i) {
+      ASSERT_EQ(stream.size(), onePerAsk.bytesAtAsk[i].second) << "before pixel " << i;
+      LzwState image = encoder.imageState();
+      encodePixel(image, c.pixels[i]);
+      encoder.imageState() = image;
+    }
+    encoder.finishImage();
+    EXPECT_EQ(stream, onePerAsk.stream);
+  }
+}
+
+TEST(LzwEncoderTest, PixelByPixelAnImageWithoutPixelsIsAClearAndAnEndCode) {
+  for (int16_t width : {3, 9}) {
+    Bytes stream;
+    auto sink = [&stream](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); };
+    const ByteSink byteSink = sink;
+    LzwEncoder encoder;
+    encoder.startImage(width, byteSink);
+    encoder.finishImage();
+    EXPECT_EQ(stream, encode({}, width)) << "width " << width;
   }
 }
 

@@ -12,6 +12,17 @@
 namespace verix {
 
 namespace {
+// What a row's pixels may have done beside them: nothing, or the
+// compression of the row before.
+struct NothingBeside {
+  void operator()(int /*pixel*/) {}
+};
+struct RowCompressed {
+  LzwState image;
+  const uint8_t* row;
+  [[gnu::always_inline]] void operator()(int pixel) { encodePixel(image, row[pixel]); }
+};
+
 constexpr int16_t kTargetMax = 255;
 constexpr int kSixBitShift = 2;  // 8-bit target to the DAC's 6 bits
 constexpr int16_t kSixBitMax = 63;
@@ -204,14 +215,18 @@ void Renderer::renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uin
 // ditherPixel adds each pixel's shares to three next-row terms at once;
 // here each pixel's eighths are kept at its column, and the next row's
 // terms take them when the run is through (spreadEighths).
-template <Renderer::Dither kDither>
+template <Renderer::Dither kDither, class Beside>
 void Renderer::ditherRun(RowState& state, int first, int step, int count, const int16_t* source,
-                         const uint8_t* pixels) {
+                         const uint8_t* pixels, Beside& besideWork) {
+  // A copy of its own, which the loop can keep in registers.
+  Beside beside = besideWork;
   if constexpr (kDither == Dither::kNoSpread) {
     for (int i = 0, column = first; i < count; ++i, column += step) {
+      beside(i);
       const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
       ditherPixel<kDither>(state, column, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
     }
+    besideWork = beside;
     return;
   }
   if (count <= 0) return;
@@ -224,6 +239,7 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
 
   int column = first;
   for (int i = 0; i < count; ++i, column += step) {
+    beside(i);
     const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
     int red = pixel[kPixelRed], green = pixel[kPixelGreen], blue = pixel[kPixelBlue];
     if constexpr (kDither == Dither::kGrey)
@@ -264,6 +280,7 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
     own[2] = static_cast<int16_t>(eighthB);
   }
   state.carries = {carryR, carryG, carryB};
+  besideWork = beside;
   const int last = column - step;
   spreadEighths(state, std::min(first, last), std::max(first, last));
 }
@@ -337,9 +354,10 @@ const Renderer::Steady& Renderer::steadyEntry(uint8_t k) {
 // take the entry of the pixel before. While a target lies in that entry's
 // sure box the entry stands without a match, and the error goes on to the
 // next pixel at once; otherwise the pixel is matched as ditherRun does.
-template <Renderer::Dither kDither>
-int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels) {
+template <Renderer::Dither kDither, class Beside>
+int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels, Beside& besideWork) {
   static_assert(kDither == Dither::kPlain || kDither == Dither::kGrey);
+  Beside beside = besideWork;
   const int width = state.width;
   const Terms* const current = state.current;
   uint8_t* const indexRow = state.indexRow;
@@ -357,6 +375,7 @@ int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_
   const int pixelStep = kBytesPerPixel * step;
   int column = first;
   for (int i = 0; i < width; ++i, column += step, pixel += pixelStep) {
+    beside(i);
     Lanes component;
     if constexpr (kDither == Dither::kGrey) {
       const int16_t grey = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
@@ -387,6 +406,7 @@ int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_
     storeLanes(&eighths[column], eighth);
   }
   state.carries = {carry[0], carry[1], carry[2]};
+  besideWork = beside;
   steadyIndex_ = k;
   spreadEighths(state, 0, width - 1);
   return misses;
@@ -394,16 +414,16 @@ int Renderer::ditherSteadyRun(RowState& state, int first, int step, const uint8_
 
 // Which of the two ways a row goes is chosen by how the row before went:
 // both give the same indices and terms.
-template <Renderer::Dither kDither>
-void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels) {
+template <Renderer::Dither kDither, class Beside>
+void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside) {
   if constexpr (kDither == Dither::kPlain || kDither == Dither::kGrey) {
     if (steadyRows_) {
-      const int misses = ditherSteadyRun<kDither>(state, first, step, pixels);
+      const int misses = ditherSteadyRun<kDither>(state, first, step, pixels, beside);
       steadyRows_ = misses * kSteadyMissShare < W;
       return;
     }
   }
-  ditherRun<kDither>(state, first, step, W, sameColumn_.data(), pixels);
+  ditherRun<kDither>(state, first, step, W, sameColumn_.data(), pixels, beside);
   const uint8_t* indexRow = state.indexRow;
   int changes = 0;
   for (int x = 1; x < W; ++x) changes += indexRow[x] != indexRow[x - 1] ? 1 : 0;
@@ -412,8 +432,8 @@ void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_
   steadyIndex_ = indexRow[first + step * (W - 1)];
 }
 
-template <Renderer::Dither kDither>
-void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
+template <Renderer::Dither kDither, class Beside>
+void Renderer::renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside) {
   int16_t screenY = y;
   const bool rowDrawn = passesRowTest(y, screenY);
   pending_ = {};
@@ -429,9 +449,9 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels) {
   RowState state = rowState();
   if (reduces && !fullSizeIndexRow_) {
     // Only the drawn pixels, each at its screen column.
-    ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnColumn, pixels);
+    ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnColumn, pixels, beside);
   } else {
-    ditherWholeRow<kDither>(state, oddRow ? W - 1 : 0, step, pixels);
+    ditherWholeRow<kDither>(state, oddRow ? W - 1 : 0, step, pixels, beside);
   }
   keepCarries(state);
   if (!rowDrawn) return;
@@ -461,7 +481,18 @@ void Renderer::ditherRow(int16_t y, const uint8_t* pixels) {
   assert(y >= 0 && y < H && "a row of the picture");
   startRow();
   if (y != lastShiftRow) shiftErrorRows(y);
-  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels); });
+  NothingBeside nothing;
+  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels, nothing); });
+}
+
+void Renderer::ditherRow(int16_t y, const uint8_t* pixels, LzwState& image, const uint8_t* rowBefore) {
+  assert(y >= 0 && y < H && "a row of the picture");
+  assert(fullSizeIndexRow_ && "every pixel of the row dithered, one for each of the row before");
+  startRow();
+  if (y != lastShiftRow) shiftErrorRows(y);
+  RowCompressed compressed{image, rowBefore};
+  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels, compressed); });
+  image = compressed.image;
 }
 
 void Renderer::drawDitheredRow() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "gif/lzw_encoder.h"
 #include "render/palette_match.h"
 #include "render/random.h"
 #include "render/screen_reduction.h"
@@ -79,6 +80,11 @@ class Renderer {
   // next row.
   void ditherRow(int16_t y, const uint8_t* pixels);
   void drawDitheredRow();
+  // ditherRow, with the row before compressed beside it into `image`: the
+  // `rowBefore` indices (as many as the row's), one for each pixel of the
+  // row as it is dithered, so that the two kinds of work share the
+  // processor's waits. REQUIRES: the full-size IndexRow.
+  void ditherRow(int16_t y, const uint8_t* pixels, LzwState& image, const uint8_t* rowBefore);
 
   // targetWidth indices; null before the first call.
   const uint8_t* IndexRow() const { return indexRow_.data(); }
@@ -130,10 +136,15 @@ class Renderer {
   uint8_t ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue);
   // Dithers `count` columns of the current row from `first` on, a column
   // further by `step` each; the pixel of column c is pixels[source[c]].
-  // The same as ditherPixel for each in turn, with each next-row term
-  // stored once it is complete.
-  template <Dither kDither>
-  void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels);
+  // The same as ditherPixel for each in turn, with the next row's terms
+  // added up once the run is through.
+  //
+  // `beside(i)` is called for the run's i-th pixel (from 0) as it is
+  // dithered: work of another kind done in the same loop, whose waits
+  // and the dithering's then overlap.
+  template <Dither kDither, class Beside>
+  void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels,
+                 Beside& beside);
   // Adds the eighths of columns low to high of the current row into the
   // next row's terms.
   void spreadEighths(const RowState& state, int low, int high);
@@ -141,13 +152,13 @@ class Renderer {
   Terms* columnEighths() { return ColumnEighths.data() + 1; }
   // Dithers the whole current row from column `first` (0 or W - 1), a
   // column further by `step` each, column c's pixel at pixels + 3 c.
-  template <Dither kDither>
-  void ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels);
-  template <Dither kDither>
+  template <Dither kDither, class Beside>
+  void ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
+  template <Dither kDither, class Beside>
   // Returns how many of the row's pixels were not in the sure box.
-  int ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels);
-  template <Dither kDither>
-  void renderRowAs(int16_t y, const uint8_t* pixels);
+  int ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
+  template <Dither kDither, class Beside>
+  void renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside);
   // Draws the row's `count` screen pixels from `firstX` on, a column
   // further by `step` each, and loads each index's DAC register right
   // after its first pixel; `loadsDac` is false when every register the row

@@ -606,6 +606,19 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
           Renderer rows(byRow.tables, byRow.display, c.width, c.height, fullSize);
           pixels.renderPixel(0, 0, 0, 0, 0);
           rows.renderPixel(0, 0, 0, 0, 0);
+          // With the full-size row (a GIF run), rows are also dithered with
+          // the row before compressed beside them, a pixel at a time.
+          RenderRig byRowBeside(modeWidth, modeHeight, c.card);
+          setUp(byRowBeside);
+          Renderer compressing(byRowBeside.tables, byRowBeside.display, c.width, c.height, fullSize);
+          compressing.renderPixel(0, 0, 0, 0, 0);
+          std::vector<uint8_t> indices, stream, rowBefore;
+          auto sink = [&stream](std::span<const uint8_t> bytes) {
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+          };
+          const ByteSink byteSink = sink;
+          LzwEncoder encoder;
+          encoder.startImage(9, byteSink);
           for (int16_t y = 0; y < c.height; ++y) {
             const uint8_t* row = picture[y].data();
             for (int i = 0; i < c.width; ++i) {
@@ -614,12 +627,47 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
             }
             rows.renderRow(y, row);
             ASSERT_EQ(indexRow(rows, c.width), indexRow(pixels, c.width)) << "row " << y;
+            if (!fullSize) continue;
+            if (y == 0) {
+              compressing.ditherRow(y, row);
+            } else {
+              compressing.ditherRow(y, row, encoder.imageState(), rowBefore.data());
+            }
+            compressing.drawDitheredRow();
+            rowBefore = indexRow(compressing, c.width);
+            ASSERT_EQ(rowBefore, indexRow(rows, c.width)) << "row " << y << ", compressing the row before";
+            indices.insert(indices.end(), rowBefore.begin(), rowBefore.end());
           }
           // What a row leaves for the next shows in that row's indices; the
           // last row's, here.
           EXPECT_EQ(diffusionState(rows, c.width), diffusionState(pixels, c.width));
           EXPECT_EQ(byRow.machine->screenshot().rgb, byPixel.machine->screenshot().rgb);
           EXPECT_EQ(byRow.display.currentBank(), byPixel.display.currentBank());
+          if (fullSize) {
+            EXPECT_EQ(diffusionState(compressing, c.width), diffusionState(rows, c.width));
+            EXPECT_EQ(byRowBeside.machine->screenshot().rgb, byRow.machine->screenshot().rgb);
+            // The last row on its own, and the image is through: the bytes
+            // of all the rows compressed at once.
+            encoder.imageState() = [&] {
+              LzwState image = encoder.imageState();
+              for (const uint8_t index : rowBefore) encodePixel(image, index);
+              return image;
+            }();
+            encoder.finishImage();
+            std::vector<uint8_t> expected;
+            bool given = false;
+            LzwEncoder().lzwEncode(
+                9,
+                [&expected](std::span<const uint8_t> bytes) {
+                  expected.insert(expected.end(), bytes.begin(), bytes.end());
+                },
+                [&]() -> std::span<const uint8_t> {
+                  if (given) return {};
+                  given = true;
+                  return indices;
+                });
+            EXPECT_EQ(stream, expected);
+          }
         }
       }
     }
