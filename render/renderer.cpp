@@ -93,19 +93,29 @@ void Renderer::startRow() {
 
 // The row that collected the next row's terms becomes the current one, and
 // the current row's room collects the terms of the row after.
+// The row that collected the next row's terms may have taken none: they
+// are 0. The room left for the row after keeps its old terms, which count
+// as 0 until a pixel or a run writes there (clearStaleTerms, spreadEighths).
 void Renderer::shiftErrorRows(int16_t y) {
   const int16_t mode = tables_.DitherMode;
+  clearStaleTerms();
   nextAt_ = W - nextAt_;
-  // The terms as one run of numbers, so that the loops work on many at once.
-  int16_t* const next = ErrorRows[nextAt_].data();
+  // The terms as one run of numbers, so that the loop works on many at once.
   int16_t* const current = ErrorRows[W - nextAt_].data();
   const int count = W * static_cast<int>(std::tuple_size_v<Terms>);
-  if (!carriesWholeTerms(mode)) {
+  if (!carriesWholeTerms(mode) && !nextCarried_) {
     for (int i = 0; i < count; ++i) current[i] = carriedIntoRow(current[i], mode);
   }
-  std::memset(next, 0, count * sizeof(int16_t));
+  nextCarried_ = false;
+  nextStale_ = true;
   lastShiftRow = y;
   errorCarry = {};
+}
+
+void Renderer::clearStaleTerms() {
+  if (!nextStale_) return;
+  std::memset(ErrorRows[nextAt_].data(), 0, W * sizeof(Terms));
+  nextStale_ = false;
 }
 
 // Every pixel of a row falls on the same screen row, so the test of its
@@ -180,6 +190,8 @@ template <Renderer::Dither kDither>
 }
 
 uint8_t Renderer::ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue) {
+  assert(!nextCarried_ && "no pixel after the row's run");
+  clearStaleTerms();
   RowState state = rowState();
   const uint8_t k =
       withDither([&](auto dither) { return ditherPixel<decltype(dither)::value>(state, column, red, green, blue); });
@@ -289,16 +301,37 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
 // errors of the pixels beside it and 3/8 of the one above: the eighths of
 // the row at its column, three times, and those of the columns either side.
 // The eighths outside the runs stay 0, and so do their fourth lanes.
+//
+// A run over the whole row gives the next row all its terms: they are
+// written over the old ones, not added to them, where those count as 0,
+// and taken as the next row carries them (carriedIntoRow) at once.
 void Renderer::spreadEighths(const RowState& state, int low, int high) {
   const int from = std::max(0, low - 1);
   const int to = std::min(state.width - 1, high + 1);
+  const bool wholeRow = from == 0 && to == state.width - 1;
+  if (!wholeRow) clearStaleTerms();
+  const int16_t mode = tables_.DitherMode;
   // The terms as one run of numbers, so that the loop works on many at once.
   constexpr int kLanes = static_cast<int>(std::tuple_size_v<Terms>);
   int16_t* const next = state.next[from].data();
   const int16_t* const eighths = columnEighths()[from].data();
-  for (int i = 0; i < (to - from + 1) * kLanes; ++i) {
-    next[i] = static_cast<int16_t>(next[i] + eighths[i - kLanes] + 3 * eighths[i] + eighths[i + kLanes]);
+  const int count = (to - from + 1) * kLanes;
+  auto spread = [&](auto stale, auto carried) {
+    for (int i = 0; i < count; ++i) {
+      const auto term = static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kLanes] + 3 * eighths[i] +
+                                             eighths[i + kLanes]);
+      next[i] = carried ? carriedIntoRow(term, mode) : term;
+    }
+  };
+  using std::false_type, std::true_type;
+  const bool carried = wholeRow && !carriesWholeTerms(mode);
+  if (nextStale_) {
+    carried ? spread(true_type{}, true_type{}) : spread(true_type{}, false_type{});
+  } else {
+    carried ? spread(false_type{}, true_type{}) : spread(false_type{}, false_type{});
   }
+  nextStale_ = false;
+  nextCarried_ = carried;
 }
 
 namespace {

@@ -90,10 +90,12 @@ class Renderer {
   const uint8_t* IndexRow() const { return indexRow_.data(); }
 
   // The diffusion state as it stands, channel 0 red, 1 green, 2 blue: entry
-  // i < W is the term collected for column i of the next row, entry W + i
-  // that of column i of the current row; the carry is the error handed on
-  // to the next pixel of the row.
+  // i < W is the term collected for column i of the next row (once a row
+  // is rendered whole, already as the next row takes it: carriedIntoRow),
+  // entry W + i that of column i of the current row; the carry is the error
+  // handed on to the next pixel of the row.
   int16_t errorTerm(int channel, int16_t entry) const {
+    if (entry < W && nextStale_) return 0;
     return ErrorRows[entry < W ? nextAt_ + entry : W - nextAt_ + (entry - W)][channel];
   }
   int16_t carry(int channel) const { return errorCarry[channel]; }
@@ -111,6 +113,8 @@ class Renderer {
 
   void startRow();
   void shiftErrorRows(int16_t y);
+  // Zeroes the next row's terms where they are still the old ones.
+  void clearStaleTerms();
   // The row test of the screen reduction, for a pixel of row y: false when
   // the row is dropped; otherwise its screen row.
   bool passesRowTest(int16_t y, int16_t& screenY);
@@ -186,6 +190,10 @@ class Renderer {
   // each new row.
   std::array<Terms, 2 * kMaxRenderColumns> ErrorRows{};
   int nextAt_ = 0;
+  // The next row's room still holds terms of rows before, which count as
+  // 0; its terms are already as the next row carries them.
+  bool nextStale_ = false;
+  bool nextCarried_ = false;
   std::array<int16_t, kChannels> errorCarry{};
   // The eighths of each pixel's error, red, green and blue, as a run left
   // them, with a column of 0 at either end; the fourth lane is always 0.

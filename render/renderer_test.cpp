@@ -542,10 +542,13 @@ std::vector<uint8_t> fileRow(int16_t width, int16_t y, const PictureFn& picture)
 }
 
 // Every error term and the carries.
-std::vector<int16_t> diffusionState(const Renderer& renderer, int16_t width) {
+// The next row's terms as it will take them in DitherMode `mode`: a row
+// rendered whole hands them on so already.
+std::vector<int16_t> diffusionState(const Renderer& renderer, int16_t width, int16_t mode) {
   std::vector<int16_t> state;
   for (int channel = 0; channel < kChannels; ++channel) {
-    for (int16_t i = 0; i < 2 * width; ++i) state.push_back(renderer.errorTerm(channel, i));
+    for (int16_t i = 0; i < width; ++i) state.push_back(carriedIntoRow(renderer.errorTerm(channel, i), mode));
+    for (int16_t i = width; i < 2 * width; ++i) state.push_back(renderer.errorTerm(channel, i));
     state.push_back(renderer.carry(channel));
   }
   return state;
@@ -640,11 +643,11 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
           }
           // What a row leaves for the next shows in that row's indices; the
           // last row's, here.
-          EXPECT_EQ(diffusionState(rows, c.width), diffusionState(pixels, c.width));
+          EXPECT_EQ(diffusionState(rows, c.width, mode), diffusionState(pixels, c.width, mode));
           EXPECT_EQ(byRow.machine->screenshot().rgb, byPixel.machine->screenshot().rgb);
           EXPECT_EQ(byRow.display.currentBank(), byPixel.display.currentBank());
           if (fullSize) {
-            EXPECT_EQ(diffusionState(compressing, c.width), diffusionState(rows, c.width));
+            EXPECT_EQ(diffusionState(compressing, c.width, mode), diffusionState(rows, c.width, mode));
             EXPECT_EQ(byRowBeside.machine->screenshot().rgb, byRow.machine->screenshot().rgb);
             // The last row on its own, and the image is through: the bytes
             // of all the rows compressed at once.
