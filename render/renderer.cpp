@@ -228,14 +228,14 @@ void Renderer::renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uin
 // here each pixel's eighths are kept at its column, and the next row's
 // terms take them when the run is through (spreadEighths).
 template <Renderer::Dither kDither, class Beside>
-void Renderer::ditherRun(RowState& state, int first, int step, int count, const int16_t* source,
-                         const uint8_t* pixels, Beside& besideWork) {
+void Renderer::ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels,
+                         Beside& besideWork) {
   // A copy of its own, which the loop can keep in registers.
   Beside beside = besideWork;
   if constexpr (kDither == Dither::kNoSpread) {
     for (int i = 0, column = first; i < count; ++i, column += step) {
       beside(i);
-      const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
+      const uint8_t* pixel = pixels + kBytesPerPixel * column;
       ditherPixel<kDither>(state, column, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
     }
     besideWork = beside;
@@ -250,9 +250,10 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
   int carryR = state.carries[0], carryG = state.carries[1], carryB = state.carries[2];
 
   int column = first;
-  for (int i = 0; i < count; ++i, column += step) {
+  const uint8_t* pixel = pixels + kBytesPerPixel * first;
+  const int pixelStep = kBytesPerPixel * step;
+  for (int i = 0; i < count; ++i, column += step, pixel += pixelStep) {
     beside(i);
-    const uint8_t* pixel = pixels + kBytesPerPixel * source[column];
     int red = pixel[kPixelRed], green = pixel[kPixelGreen], blue = pixel[kPixelBlue];
     if constexpr (kDither == Dither::kGrey)
       red = green = blue = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
@@ -456,7 +457,7 @@ void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_
       return;
     }
   }
-  ditherRun<kDither>(state, first, step, W, sameColumn_.data(), pixels, beside);
+  ditherRun<kDither>(state, first, step, W, pixels, beside);
   const uint8_t* indexRow = state.indexRow;
   int changes = 0;
   for (int x = 1; x < W; ++x) changes += indexRow[x] != indexRow[x - 1] ? 1 : 0;
@@ -482,7 +483,10 @@ void Renderer::renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside) {
   RowState state = rowState();
   if (reduces && !fullSizeIndexRow_) {
     // Only the drawn pixels, each at its screen column.
-    ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnColumn, pixels, beside);
+    for (int16_t x = 0; x < shownColumns; ++x) {
+      std::copy_n(pixels + kBytesPerPixel * drawnColumn[x], kBytesPerPixel, &drawnPixels_[kBytesPerPixel * x]);
+    }
+    ditherRun<kDither>(state, oddRow ? shownColumns - 1 : 0, step, shownColumns, drawnPixels_.data(), beside);
   } else {
     ditherWholeRow<kDither>(state, oddRow ? W - 1 : 0, step, pixels, beside);
   }

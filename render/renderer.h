@@ -13,6 +13,7 @@
 #include "render/screen_reduction.h"
 #include "support/checked_alloc.h"
 #include "support/shared_tables.h"
+#include "support/targa_format.h"
 
 namespace verix {
 
@@ -139,7 +140,7 @@ class Renderer {
   uint8_t ditherPixel(RowState& state, int column, uint8_t red, uint8_t green, uint8_t blue);
   uint8_t ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue);
   // Dithers `count` columns of the current row from `first` on, a column
-  // further by `step` each; the pixel of column c is pixels[source[c]].
+  // further by `step` each; the pixel of column c is at pixels + 3 c.
   // The same as ditherPixel for each in turn, with the next row's terms
   // added up once the run is through.
   //
@@ -147,8 +148,7 @@ class Renderer {
   // dithered: work of another kind done in the same loop, whose waits
   // and the dithering's then overlap.
   template <Dither kDither, class Beside>
-  void ditherRun(RowState& state, int first, int step, int count, const int16_t* source, const uint8_t* pixels,
-                 Beside& beside);
+  void ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
   // Adds the eighths of columns low to high of the current row into the
   // next row's terms.
   void spreadEighths(const RowState& state, int low, int high);
@@ -231,6 +231,9 @@ class Renderer {
   // and where they go: `count` pixels from column firstX of screenY, a
   // column further by `step` each.
   std::array<uint8_t, kMaxRenderColumns> screenRow_{};
+  // Without the full-size row, the pixels of a row that the screen shows,
+  // at their screen columns.
+  std::array<uint8_t, kBytesPerPixel * kMaxRenderColumns> drawnPixels_{};
   struct ScreenSpan {
     int16_t screenY = 0;
     int16_t firstX = 0;
