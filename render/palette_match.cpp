@@ -8,14 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-// The cube search works on many targets at once: where the processor has
-// wider vectors, a copy of it made for them is taken when the program
-// starts. Both give the same entries.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(__EMSCRIPTEN__)
-#define VERIX_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define VERIX_WIDER_VECTORS
-#endif
+// The cube search works on many targets at once.
+#include "render/wider_vectors.h"
 
 namespace verix {
 

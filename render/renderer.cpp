@@ -7,6 +7,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "render/wider_vectors.h"
 #include "support/targa_format.h"
 
 namespace verix {
@@ -22,6 +23,22 @@ struct RowCompressed {
   const uint8_t* row;
   [[gnu::always_inline]] void operator()(int pixel) { encodePixel(image, row[pixel]); }
 };
+
+// The terms as one run of numbers, four to a column, so that the loop
+// works on many at once: each lane's new term from the eighths at the same
+// place in `eighths`, and those of the columns either side, `kTermLanes`
+// away. `stale`: the old terms count as 0. The terms are kept as a row in
+// `mode` carries them.
+constexpr int kTermLanes = 4;
+constexpr int16_t kWholeTermsMode = 3;
+VERIX_WIDER_VECTORS void addEighths(int16_t* next, const int16_t* eighths, int count, bool stale, int16_t mode) {
+  const bool carried = !carriesWholeTerms(mode);
+  for (int i = 0; i < count; ++i) {
+    const auto term =
+        static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kTermLanes] + 3 * eighths[i] + eighths[i + kTermLanes]);
+    next[i] = carried ? carriedIntoRow(term, mode) : term;
+  }
+}
 
 constexpr int16_t kTargetMax = 255;
 constexpr int kSixBitShift = 2;  // 8-bit target to the DAC's 6 bits
@@ -312,25 +329,10 @@ void Renderer::spreadEighths(const RowState& state, int low, int high) {
   const bool wholeRow = from == 0 && to == state.width - 1;
   if (!wholeRow) clearStaleTerms();
   const int16_t mode = tables_.DitherMode;
-  // The terms as one run of numbers, so that the loop works on many at once.
-  constexpr int kLanes = static_cast<int>(std::tuple_size_v<Terms>);
-  int16_t* const next = state.next[from].data();
-  const int16_t* const eighths = columnEighths()[from].data();
-  const int count = (to - from + 1) * kLanes;
-  auto spread = [&](auto stale, auto carried) {
-    for (int i = 0; i < count; ++i) {
-      const auto term = static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kLanes] + 3 * eighths[i] +
-                                             eighths[i + kLanes]);
-      next[i] = carried ? carriedIntoRow(term, mode) : term;
-    }
-  };
-  using std::false_type, std::true_type;
   const bool carried = wholeRow && !carriesWholeTerms(mode);
-  if (nextStale_) {
-    carried ? spread(true_type{}, true_type{}) : spread(true_type{}, false_type{});
-  } else {
-    carried ? spread(false_type{}, true_type{}) : spread(false_type{}, false_type{});
-  }
+  static_assert(std::tuple_size_v<Terms> == kTermLanes);
+  addEighths(state.next[from].data(), columnEighths()[from].data(), (to - from + 1) * kTermLanes, nextStale_,
+             carried ? mode : kWholeTermsMode);
   nextStale_ = false;
   nextCarried_ = carried;
 }
