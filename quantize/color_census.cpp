@@ -1,6 +1,7 @@
 #include "quantize/color_census.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <chrono>
@@ -8,6 +9,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "quantize/color_map.h"
 #include "support/row_bands.h"
@@ -59,6 +63,22 @@ int32_t firstAbsentKey(const uint8_t* presence, const uint8_t* row) {
   for (const uint8_t* pixel = row;; pixel += kBytesPerPixel) {
     if (!colorPresent(presence, pixelKey(pixel))) return pixelKey(pixel);
   }
+}
+
+// A bit for each of eight counts that is not 0, the first the lowest.
+uint8_t nonZeroBits(const std::array<int32_t, kBitsPerByte>& counts) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts.data())), zero);
+  const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts.data() + 4)), zero);
+  constexpr int kHalf = 4;
+  const int zeros = _mm_movemask_ps(_mm_castsi128_ps(low)) | _mm_movemask_ps(_mm_castsi128_ps(high)) << kHalf;
+  return static_cast<uint8_t>(~zeros);
+#else
+  unsigned bits = 0;
+  for (int bit = 0; bit < kBitsPerByte; ++bit) bits |= unsigned{counts[bit] != 0} << bit;
+  return static_cast<uint8_t>(bits);
+#endif
 }
 
 // Pass 2 keeps the counts of fewer colours than this by record number.
@@ -151,8 +171,8 @@ class PixelTally {
   }
   // The pixels of record `record`, of colour `key`.
   int32_t count(int32_t record, int32_t key) const { return counts_[ranks_ != nullptr ? record : key]; }
-  // The pixels of colour `key`, counted by key.
-  int32_t countOfKey(int32_t key) const { return counts_[key]; }
+  // The pixels of colour `key` and those after it, counted by key.
+  const int32_t* countsOfKeys(int32_t key) const { return counts_ + key; }
 
  private:
   // Rows whose colour changes at fewer than one pixel in this many are
@@ -332,13 +352,12 @@ class PassTallies {
   // Sets in map bytes `first` to `end` - 1 the colours counted by key.
   void setCountedColors(uint8_t* map, int32_t first, int32_t end) const {
     for (int32_t byte = first; byte < end; ++byte) {
-      unsigned bits = 0;
-      for (int bit = 0; bit < kBitsPerByte; ++bit) {
-        int32_t met = 0;
-        for (const PixelTally& tally : tallies_) met |= tally.countOfKey(colorMapKey(byte, bit));
-        bits |= unsigned{met != 0} << bit;
+      std::array<int32_t, kBitsPerByte> met{};
+      for (const PixelTally& tally : tallies_) {
+        const int32_t* counts = tally.countsOfKeys(colorMapKey(byte, 0));
+        for (int bit = 0; bit < kBitsPerByte; ++bit) met[bit] |= counts[bit];
       }
-      map[byte] |= static_cast<uint8_t>(bits);
+      map[byte] |= nonZeroBits(met);
     }
   }
   // The pixels of record `record`, of colour `key`, in all the streams.
