@@ -32,7 +32,12 @@ void awaitChange(const std::atomic<int32_t>& value, int32_t old) {
   if (!lookForChange(value, old)) value.wait(old, std::memory_order_acquire);
 }
 
-int defaultWorkerThreads() { return std::min(usableProcessors(), kMaxWorkerThreads); }
+// Threads on processors that other programs keep busy wait for them far
+// longer than they save.
+int defaultWorkerThreads() {
+  const int free = freeProcessors();
+  return std::min({usableProcessors(), kMaxWorkerThreads, free > 0 ? free : kMaxWorkerThreads});
+}
 
 int passThreads(int32_t width, int32_t rows, int threads) {
   const int64_t pixels = int64_t{width} * rows;

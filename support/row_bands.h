@@ -40,7 +40,8 @@ constexpr int32_t kThreadedPixels = 256 * 1024;
 // memory of its own and a share of the merging.
 constexpr int32_t kPixelsPerThread = 64 * 1024;
 
-// The processors this process may use, at most kMaxWorkerThreads.
+// The processors this process may use, at most kMaxWorkerThreads, and no
+// more than other programs leave free.
 int defaultWorkerThreads();
 // How many threads, the caller's among them, work a pass over `rows` rows
 // of `width` pixels, with at most `threads`: 1 for pictures too small to
