@@ -58,10 +58,7 @@ void LzwEncoder::lzwEncode(int16_t initialWidth, ByteSink sink, PixelInput pixel
   startImage(initialWidth, sink);
   LzwState s = state_;
   for (std::span<const uint8_t> pixels = pixelInput(); !pixels.empty(); pixels = pixelInput()) {
-    for (const uint8_t pixel : pixels) {
-      assert(pixel < lzw::clearCodeOf(initialWidth) && "a pixel fits the minimum code size");
-      encodePixel(s, pixel);
-    }
+    for (const uint8_t pixel : pixels) encodePixel(s, pixel);
   }
   state_ = s;
   finishImage();

@@ -1,9 +1,11 @@
-// The LZW encoder of GIF image data: pulls palette indices a row at a time
-// and pushes the variable-width code stream, already cut into data
-// sub-blocks, through a byte sink. The image is never held in memory.
+// The LZW encoder of GIF image data: pulls palette indices a row at a time,
+// or is handed them a pixel at a time, and pushes the variable-width code
+// stream, already cut into data sub-blocks, through a byte sink. The image
+// is never held in memory.
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 
@@ -129,6 +131,7 @@ inline void putCode(LzwState& s, uint32_t code) {
 // The next pixel of the image, 0..255 and below the clear code.
 [[gnu::always_inline]] inline void encodePixel(LzwState& s, uint8_t pixel) {
   const auto clearCode = static_cast<uint32_t>(lzw::clearCodeOf(s.initialCodeWidth));
+  assert(pixel < clearCode && "a pixel fits the minimum code size");
   if (!s.started) [[unlikely]] {
     s.prefix = pixel;
     s.started = true;

@@ -190,9 +190,9 @@ class Renderer {
   // each new row.
   std::array<Terms, 2 * kMaxRenderColumns> ErrorRows{};
   int nextAt_ = 0;
-  // The next row's room still holds terms of rows before, which count as
-  // 0; its terms are already as the next row carries them.
+  // The next row's room still holds terms of rows before, which count as 0.
   bool nextStale_ = false;
+  // The next row's terms are already as that row carries them.
   bool nextCarried_ = false;
   std::array<int16_t, kChannels> errorCarry{};
   // The eighths of each pixel's error, red, green and blue, as a run left
