@@ -190,60 +190,55 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
   output_.claimSignals();
   GifFileSink sink(output_.handle(), *outputName);
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
+  auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
   if (writerThread) {
     // The writer compresses row y - 1 on its thread while row y is
     // dithered here; the bytes of the rows above still reach the file
     // before row y is drawn and the keyboard polled.
     ThreadedGifWriter writer(*writerThread, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
-    auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
-    bool alone = false;
-    for (int16_t y = 0; y < height && !alone; ++y) {
+    int16_t y = 0;
+    for (; y < height; ++y) {
       renderer.ditherRow(y, scaling.outputRowPixels(y));
-      if (!writer.awaitRequest(y, toFile)) {
-        // The writer's processor is busy with other programs: the rest
-        // of the file is written here, each row when the writer asks.
-        writer.finishAlone(y, toFile, [&](int16_t row) {
-          if (row == y) {
-            renderer.drawDitheredRow();
-            services_.pollKeyAbort();
-          } else {
-            scaling.renderOutputRow(row, feed);
-          }
-          return renderer.IndexRow();
-        });
-        alone = true;
-        continue;
-      }
+      // The writer's processor is busy with other programs: the rest of
+      // the file is written here.
+      if (!writer.awaitRequest(y, toFile)) break;
       writer.handRow(renderer.IndexRow());
       renderer.drawDitheredRow();
       services_.pollKeyAbort();
     }
-    if (!alone) writer.finish(toFile);
+    if (y < height) {
+      drawCompressing(writer.takeOver(y, toFile), y, true, scaling, renderer);
+    } else {
+      writer.finish(toFile);
+    }
   } else {
-    // Row y - 1 is compressed here too, a pixel of it beside each pixel of
-    // row y as it is dithered; as from the writer's thread, the bytes of
-    // the rows above reach the file before row y is drawn and the keyboard
-    // polled.
-    auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
     GifWriter writer;
     writer.startFile(toFile, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
-    Block rowBefore = checkedAlloc(width);
-    for (int16_t y = 0; y < height; ++y) {
-      const uint8_t* pixels = scaling.outputRowPixels(y);
-      if (y == 0) {
-        renderer.ditherRow(y, pixels);
-      } else {
-        renderer.ditherRow(y, pixels, writer.imageState(), rowBefore.data());
-      }
-      renderer.drawDitheredRow();
-      services_.pollKeyAbort();
-      std::copy_n(renderer.IndexRow(), width, rowBefore.data());
-    }
-    writer.encodeRow(rowBefore.data());
-    writer.finishFile();
+    drawCompressing(writer, 0, false, scaling, renderer);
   }
   sink.finish();
   if (!output_.putInPlace()) fatalSystemError(errno, *outputName, "Can't write %s!", outputName->c_str());
+}
+
+// Row y - 1 is compressed on this thread, a pixel of it beside each pixel
+// of row y as it is dithered; as from the writer's thread, the bytes of the
+// rows above reach the file before row y is drawn and the keyboard polled.
+void Run::drawCompressing(GifWriter& writer, int16_t first, bool firstDithered, Scaling& scaling,
+                          Renderer& renderer) {
+  const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
+  Block rowBefore = checkedAlloc(width);
+  for (int16_t y = first; y < height; ++y) {
+    if (y == first) {
+      if (!firstDithered) renderer.ditherRow(y, scaling.outputRowPixels(y));
+    } else {
+      renderer.ditherRow(y, scaling.outputRowPixels(y), writer.imageState(), rowBefore.data());
+    }
+    renderer.drawDitheredRow();
+    services_.pollKeyAbort();
+    std::copy_n(renderer.IndexRow(), width, rowBefore.data());
+  }
+  writer.encodeRow(rowBefore.data());
+  writer.finishFile();
 }
 
 void Run::printSummary(const std::optional<std::string>& outputName) {

@@ -20,6 +20,7 @@ namespace verix {
 
 struct CommandLine;
 class Block;
+class GifWriter;
 class Renderer;
 class Scaling;
 class TargaInput;
@@ -55,6 +56,10 @@ class Run {
   // With `writerThread`, the GIF file is compressed there.
   void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
                    StandbyThread* writerThread);
+  // Draws rows `first` on, each with the row before compressed beside its
+  // dithering, then finishes the file; row `first` is dithered already
+  // when `firstDithered`. REQUIRES: first < the picture's height.
+  void drawCompressing(GifWriter& writer, int16_t first, bool firstDithered, Scaling& scaling, Renderer& renderer);
   // The lines printed back in text mode.
   void printSummary(const std::optional<std::string>& outputName);
   // Ends the run the way `ending` says: text mode back, the fatal banner.

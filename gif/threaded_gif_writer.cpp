@@ -124,19 +124,21 @@ bool ThreadedGifWriter::awaitRequest(int16_t y, ByteSink sink) {
   return true;
 }
 
-void ThreadedGifWriter::finishAlone(int16_t y, ByteSink sink, IndexRowSource rows) {
+void ThreadedGifWriter::SkippingSink::operator()(std::span<const uint8_t> bytes) {
+  const size_t skipped = std::min(skip, bytes.size());
+  skip -= skipped;
+  if (skipped < bytes.size()) sink(bytes.subspan(skipped));
+}
+
+GifWriter& ThreadedGifWriter::takeOver(int16_t y, ByteSink sink) {
   assert(rows_ && handed_.load() == y && "the rows above y kept");
   abandon();
   // The same file again from its first byte, without what went out.
-  size_t skip = bytesHanded_;
-  gifWrite(
-      [&](std::span<const uint8_t> bytes) {
-        const size_t skipped = std::min(skip, bytes.size());
-        skip -= skipped;
-        if (skipped < bytes.size()) sink(bytes.subspan(skipped));
-      },
-      width_, height_, background_, bitsPerPixel_, colorTable_,
-      [&](int16_t row) { return row < y ? rows_.get() + static_cast<size_t>(row) * width_ : rows(row); });
+  skipping_.emplace(SkippingSink{bytesHanded_, sink});
+  alone_.emplace();
+  alone_->startFile(*skipping_, width_, height_, background_, bitsPerPixel_, colorTable_);
+  for (int16_t row = 0; row < y; ++row) alone_->encodeRow(rows_.get() + static_cast<size_t>(row) * width_);
+  return *alone_;
 }
 
 void ThreadedGifWriter::handRow(const uint8_t* indices) {

@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "gif/gif_stream.h"
@@ -46,7 +47,7 @@ class ThreadedGifWriter {
   // wrote since the last row, in the pieces it wrote them, and returns
   // true. A failure of the writer (no memory for its table) comes out
   // here, after its bytes. False, with nothing handed, once the writer has
-  // kept the caller waiting longer than it saves: then finishAlone(y).
+  // kept the caller waiting longer than it saves: then takeOver(y).
   // REQUIRES: y is the row after the last one handed in, 0 at first.
   [[nodiscard]] bool awaitRequest(int16_t y, ByteSink sink);
   // Row y's `width` indices, copied. REQUIRES: awaitRequest(y).
@@ -54,12 +55,14 @@ class ThreadedGifWriter {
   // Waits for the writer to end and hands `sink` the rest of the file.
   // REQUIRES: every row handed in.
   void finish(ByteSink sink);
-  // Ends the writer's thread and writes the file on this one, handing
-  // `sink` the bytes not handed yet, as one writer would: rows above y
-  // from the writer's copies, row y on from `rows`. REQUIRES: rows 0 to
-  // y - 1 handed in, and awaitRequest(y) false (or the writer's patience
-  // spent otherwise).
-  void finishAlone(int16_t y, ByteSink sink, IndexRowSource rows);
+  // Ends the writer's thread and goes on with the file on this one, as
+  // one writer would: rows 0 to y - 1 are compressed again from the
+  // writer's copies, and the returned writer takes row y on, row by row
+  // (GifWriter::encodeRow, or encodePixel on its imageState()), then
+  // finishFile. `sink` is handed only the bytes not handed yet, and must
+  // outlive this writer. REQUIRES: rows 0 to y - 1 handed in, and
+  // awaitRequest(y) false (or the writer's patience spent otherwise).
+  GifWriter& takeOver(int16_t y, ByteSink sink);
 
  private:
   // The writer's state as the caller waits on it: the rows it asked for,
@@ -100,6 +103,15 @@ class ThreadedGifWriter {
   size_t bytesHanded_ = 0;
   std::exception_ptr failure_;
   StandbyThread& thread_;
+  // The file again on the caller's thread, from takeOver on: its bytes go
+  // to the caller's sink once those already handed are past.
+  struct SkippingSink {
+    size_t skip;
+    ByteSink sink;
+    void operator()(std::span<const uint8_t> bytes);
+  };
+  std::optional<SkippingSink> skipping_;
+  std::optional<GifWriter> alone_;
 };
 
 }  // namespace verix

@@ -62,11 +62,20 @@ TEST(ThreadedGifWriterTest, HandsOverEveryRowsBytesBeforeTheRowGoesIn) {
     bool finished = false;
     for (int16_t y = 0; y < kHeight && !finished; ++y) {
       if (y >= c.aloneFrom || !writer.awaitRequest(y, sink)) {
-        writer.finishAlone(y, sink, [&](int16_t asked) {
-          EXPECT_EQ(threaded.size(), alone.writtenAtRequest[asked]) << "row " << asked;
-          row = indexRow(asked, c.width);
-          return row.data();
-        });
+        // The rest here, a row at a time and a pixel at a time by turns.
+        GifWriter& rest = writer.takeOver(y, sink);
+        for (int16_t r = y; r < kHeight; ++r) {
+          EXPECT_EQ(threaded.size(), alone.writtenAtRequest[r]) << "row " << r;
+          row = indexRow(r, c.width);
+          if (r % 2 == 0) {
+            rest.encodeRow(row.data());
+          } else {
+            LzwState image = rest.imageState();
+            for (const uint8_t index : row) encodePixel(image, index);
+            rest.imageState() = image;
+          }
+        }
+        rest.finishFile();
         finished = true;
         continue;
       }
