@@ -314,12 +314,13 @@ class CensusRoom {
   Block block_;
 };
 
-// Pass 2's tallies, one for each stream of rows, and the tables they count
-// in. Counts by record go where pass 1's marks were, when the passes have
-// that room; those by key need more.
+// Pass 2's tallies (or pass 1's, where it counts), one for each stream of
+// rows, and the tables they count in. Counts by record go where pass 1's
+// marks were, when the passes have that room; those by key need more.
 class PassTallies {
  public:
-  // Counts by key of every colour met, for pass 1 to take.
+  // Counts by key of every colour met, for pass 1 to take: with as many
+  // colours as that, none are counted by record.
   explicit PassTallies(int streams) : PassTallies(nullptr, kRecordTableColors, 0, streams, nullptr) {}
   // `room`: the memory of the passes in bands, or null for one stream in
   // file order.
