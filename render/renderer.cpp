@@ -27,12 +27,11 @@ struct RowCompressed {
 // The terms as one run of numbers, four to a column, so that the loop
 // works on many at once: each lane's new term from the eighths at the same
 // place in `eighths`, and those of the columns either side, `kTermLanes`
-// away. `stale`: the old terms count as 0. The terms are kept as a row in
-// `mode` carries them.
+// away. `stale`: the old terms count as 0. `carried`: the terms are kept
+// as a row in `mode` carries them.
 constexpr int kTermLanes = 4;
-constexpr int16_t kWholeTermsMode = 3;
-VERIX_WIDER_VECTORS void addEighths(int16_t* next, const int16_t* eighths, int count, bool stale, int16_t mode) {
-  const bool carried = !carriesWholeTerms(mode);
+VERIX_WIDER_VECTORS void addEighths(int16_t* next, const int16_t* eighths, int count, bool stale, bool carried,
+                                    int16_t mode) {
   for (int i = 0; i < count; ++i) {
     const auto term =
         static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kTermLanes] + 3 * eighths[i] + eighths[i + kTermLanes]);
@@ -332,7 +331,7 @@ void Renderer::spreadEighths(const RowState& state, int low, int high) {
   const bool carried = wholeRow && !carriesWholeTerms(mode);
   static_assert(std::tuple_size_v<Terms> == kTermLanes);
   addEighths(state.next[from].data(), columnEighths()[from].data(), (to - from + 1) * kTermLanes, nextStale_,
-             carried ? mode : kWholeTermsMode);
+             carried, mode);
   nextStale_ = false;
   nextCarried_ = carried;
 }
@@ -516,21 +515,23 @@ void Renderer::renderRow(int16_t y, const uint8_t* pixels) {
   drawDitheredRow();
 }
 
-void Renderer::ditherRow(int16_t y, const uint8_t* pixels) {
+template <class Beside>
+void Renderer::ditherRowBeside(int16_t y, const uint8_t* pixels, Beside& beside) {
   assert(y >= 0 && y < H && "a row of the picture");
   startRow();
   if (y != lastShiftRow) shiftErrorRows(y);
+  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels, beside); });
+}
+
+void Renderer::ditherRow(int16_t y, const uint8_t* pixels) {
   NothingBeside nothing;
-  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels, nothing); });
+  ditherRowBeside(y, pixels, nothing);
 }
 
 void Renderer::ditherRow(int16_t y, const uint8_t* pixels, LzwState& image, const uint8_t* rowBefore) {
-  assert(y >= 0 && y < H && "a row of the picture");
   assert(fullSizeIndexRow_ && "every pixel of the row dithered, one for each of the row before");
-  startRow();
-  if (y != lastShiftRow) shiftErrorRows(y);
   RowCompressed compressed{image, rowBefore};
-  withDither([&](auto dither) { renderRowAs<decltype(dither)::value>(y, pixels, compressed); });
+  ditherRowBeside(y, pixels, compressed);
   image = compressed.image;
 }
 

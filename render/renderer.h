@@ -163,6 +163,9 @@ class Renderer {
   int ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
   template <Dither kDither, class Beside>
   void renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside);
+  // Both ditherRows, with `beside(i)` for each pixel of the row.
+  template <class Beside>
+  void ditherRowBeside(int16_t y, const uint8_t* pixels, Beside& beside);
   // Draws the row's `count` screen pixels from `firstX` on, a column
   // further by `step` each, and loads each index's DAC register right
   // after its first pixel; `loadsDac` is false when every register the row

@@ -35,6 +35,17 @@ const std::string kVerixPc = VERIX_PC_BINARY;
 // picture, a tenth of a second apart.
 constexpr int kLooksAtTheWindow = 300;
 
+// The two ways a person ends the wait: `key` pressed in the window, or a
+// click on its close button.
+struct Answer {
+  const char* name;
+  std::function<void(Desktop&, Window)> answer;
+};
+std::vector<Answer> keyOrCloseButton(KeySym key) {
+  return {{"a key in it", [key](Desktop& desktop, Window window) { desktop.pressKey(window, key); }},
+          {"its close button", [](Desktop& desktop, Window window) { desktop.clickCloseButton(window); }}};
+}
+
 class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,15 +87,7 @@ TEST_F(WindowRunTest, AnOrdinaryWindowShowsTheScreenSharpUntilAKeyInItOrItsClose
   ASSERT_GT(screen.width, 0);
   const std::string title = "VERIX - " + input + " (press a key)";
 
-  struct Case {
-    const char* name;
-    std::function<void(Desktop&, Window)> answer;
-  };
-  const Case cases[] = {
-      {"a key in it", [](Desktop& desktop, Window window) { desktop.pressKey(window, XK_Return); }},
-      {"its close button", [](Desktop& desktop, Window window) { desktop.clickCloseButton(window); }},
-  };
-  for (const Case& c : cases) {
+  for (const Answer& c : keyOrCloseButton(XK_Return)) {
     SCOPED_TRACE(c.name);
     testing::Streams streams;
     streams.display = true;
@@ -151,15 +154,7 @@ TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKeyOrItsC
   ASSERT_TRUE(printed.output.ends_with(banner)) << printed.output;
   const pc::Screenshot expected = textScreenAfter(printed.output, banner.size());
 
-  struct Case {
-    const char* name;
-    std::function<void(Desktop&, Window)> answer;
-  };
-  const Case cases[] = {
-      {"a key in it", [](Desktop& desktop, Window window) { desktop.pressKey(window, XK_space); }},
-      {"its close button", [](Desktop& desktop, Window window) { desktop.clickCloseButton(window); }},
-  };
-  for (const Case& c : cases) {
+  for (const Answer& c : keyOrCloseButton(XK_space)) {
     SCOPED_TRACE(c.name);
     testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
     const std::string title = "VERIX - " + input + " (press a key)";
