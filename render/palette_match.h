@@ -40,9 +40,15 @@ class PaletteMatch {
   uint8_t nearest(int red6, int green6, int blue6) {
     const int cube =
         (red6 >> kCubeShift) << (2 * kCubeAxisBits) | (green6 >> kCubeShift) << kCubeAxisBits | (blue6 >> kCubeShift);
-    if (searched_[cube] == 0) searchCube(cube);
     const int inCube =
         (red6 & kCubeMask) << (2 * kCubeShift) | (green6 & kCubeMask) << kCubeShift | (blue6 & kCubeMask);
+    return nearestInCube(cube, inCube);
+  }
+  // The same, for the target numbered `inCube` of cube `cube`: the red
+  // 6-bit level's high bits, then green's, then blue's; within the cube,
+  // their low bits in the same order.
+  uint8_t nearestInCube(int cube, int inCube) {
+    if (searched_[cube] == 0) searchCube(cube);
     return memo_[cube * kCubeTargets + inCube];
   }
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "render/channel_lanes.h"
 #include "render/wider_vectors.h"
 #include "support/targa_format.h"
 
@@ -33,9 +34,62 @@ constexpr int kTermLanes = 4;
 VERIX_WIDER_VECTORS void addEighths(int16_t* next, const int16_t* eighths, int count, bool stale, bool carried,
                                     int16_t mode) {
   for (int i = 0; i < count; ++i) {
-    const auto term =
-        static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kTermLanes] + 3 * eighths[i] + eighths[i + kTermLanes]);
+    const auto term = static_cast<int16_t>((stale ? 0 : next[i]) + eighths[i - kTermLanes] + 3 * eighths[i] +
+                                           eighths[i + kTermLanes]);
     next[i] = carried ? carriedIntoRow(term, mode) : term;
+  }
+}
+
+// A column's terms or a pixel's components as one vector of four lanes:
+// red, green, blue and a fourth that is always 0.
+using Lanes = int16_t __attribute__((vector_size(8)));
+using UnsignedLanes = uint16_t __attribute__((vector_size(8)));
+Lanes loadLanes(const void* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+void storeLanes(void* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+uint64_t bitsOf(Lanes lanes) {
+  uint64_t bits;
+  std::memcpy(&bits, &lanes, sizeof bits);
+  return bits;
+}
+
+// The start of each column's target for ditherLaneRun, `count` columns:
+// its pixel and its current-row terms, added up as a word of channel lanes
+// (channel_lanes.h), grey in every lane for the grey mode. Four columns at
+// a time, where `pixels` has the 16 bytes to read.
+VERIX_WIDER_VECTORS void addPixelsToTerms(int16_t* __restrict sums, const int16_t* __restrict terms,
+                                          const uint8_t* __restrict pixels, int count, bool grey) {
+  constexpr auto kOffset = static_cast<int16_t>(lanes::kPixelTermsOffset);
+  int c = 0;
+  if (!grey) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    using Words = int16_t __attribute__((vector_size(32)));
+    const Words offset = {kOffset, kOffset, kOffset, 0, kOffset, kOffset, kOffset, 0,
+                          kOffset, kOffset, kOffset, 0, kOffset, kOffset, kOffset, 0};
+    const Bytes zero = {};
+    static_assert(kPixelBlue == 0 && kPixelGreen == 1 && kPixelRed == 2);
+    for (; kBytesPerPixel * c + 16 <= kBytesPerPixel * count; c += 4) {
+      Bytes bytes;
+      std::memcpy(&bytes, pixels + kBytesPerPixel * c, sizeof bytes);
+      // Blue, green, red to red, green, blue and a 0.
+      const Bytes ordered = __builtin_shufflevector(bytes, zero, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+      Words sum;
+      std::memcpy(&sum, terms + kTermLanes * c, sizeof sum);
+      sum += __builtin_convertvector(ordered, Words) + offset;
+      std::memcpy(sums + kTermLanes * c, &sum, sizeof sum);
+    }
+  }
+  for (; c < count; ++c) {
+    const uint8_t* pixel = pixels + kBytesPerPixel * c;
+    std::array<int16_t, 3> value{pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]};
+    if (grey) value.fill(greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]));
+    for (int channel = 0; channel < 3; ++channel) {
+      sums[kTermLanes * c + channel] = static_cast<int16_t>(value[channel] + terms[kTermLanes * c + channel] + kOffset);
+    }
+    sums[kTermLanes * c + 3] = 0;
   }
 }
 
@@ -68,6 +122,11 @@ Renderer::Renderer(const SharedTables& tables, Display& display, int16_t targetW
   for (int k = 0; k < kPaletteEntries; ++k) {
     shown_[k] = {{tables.GifColorMap.red[k], tables.GifColorMap.green[k], tables.GifColorMap.blue[k]},
                  tables.DitherMode == 1 && tables.OrphanFlags[k] == 1};
+    const std::array<int16_t, kChannels>& color = shown_[k].color;
+    assert(std::all_of(color.begin(), color.end(), [](int16_t c) { return c >= 0 && c <= kTargetMax; }) &&
+           "GIF colours are bytes");
+    shownLanes_[k] =
+        lanes::word(static_cast<uint64_t>(color[0]), static_cast<uint64_t>(color[1]), static_cast<uint64_t>(color[2]));
   }
   for (int16_t x = 0; x < W; ++x) sameColumn_[x] = x;
   screenColumns_ = W;
@@ -240,24 +299,29 @@ void Renderer::renderPixel(int16_t x, int16_t y, uint8_t red, uint8_t green, uin
   loadDacOnFirstUse(k);
 }
 
-// ditherPixel adds each pixel's shares to three next-row terms at once;
-// here each pixel's eighths are kept at its column, and the next row's
-// terms take them when the run is through (spreadEighths).
 template <Renderer::Dither kDither, class Beside>
-void Renderer::ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels,
-                         Beside& besideWork) {
-  // A copy of its own, which the loop can keep in registers.
-  Beside beside = besideWork;
-  if constexpr (kDither == Dither::kNoSpread) {
+void Renderer::ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& besideWork) {
+  if constexpr (kDither == Dither::kPlain || kDither == Dither::kGrey) {
+    ditherLaneRun<kDither>(state, first, step, count, pixels, besideWork);
+  } else if constexpr (kDither == Dither::kTargetLevels) {
+    ditherLevelRun(state, first, step, count, pixels, besideWork);
+  } else {
+    // A copy of its own, which the loop can keep in registers.
+    Beside beside = besideWork;
     for (int i = 0, column = first; i < count; ++i, column += step) {
       beside(i);
       const uint8_t* pixel = pixels + kBytesPerPixel * column;
       ditherPixel<kDither>(state, column, pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
     }
     besideWork = beside;
-    return;
   }
+}
+
+template <class Beside>
+void Renderer::ditherLevelRun(RowState& state, int first, int step, int count, const uint8_t* pixels,
+                              Beside& besideWork) {
   if (count <= 0) return;
+  Beside beside = besideWork;
   const Terms* const current = state.current;
   uint8_t* const indexRow = state.indexRow;
   Terms* const eighths = columnEighths();
@@ -270,13 +334,10 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
   const int pixelStep = kBytesPerPixel * step;
   for (int i = 0; i < count; ++i, column += step, pixel += pixelStep) {
     beside(i);
-    int red = pixel[kPixelRed], green = pixel[kPixelGreen], blue = pixel[kPixelBlue];
-    if constexpr (kDither == Dither::kGrey)
-      red = green = blue = greyOf(pixel[kPixelRed], pixel[kPixelGreen], pixel[kPixelBlue]);
     const Terms& terms = current[column];
-    int targetR = red + terms[0] + carryR;
-    int targetG = green + terms[1] + carryG;
-    int targetB = blue + terms[2] + carryB;
+    int targetR = pixel[kPixelRed] + terms[0] + carryR;
+    int targetG = pixel[kPixelGreen] + terms[1] + carryG;
+    int targetB = pixel[kPixelBlue] + terms[2] + carryB;
     // A sum seldom leaves the byte range: one test, nearly never taken,
     // keeps the clamping off the path from one pixel to the next.
     const auto anyOutside =
@@ -287,18 +348,13 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
       targetB = std::clamp<int>(targetB, 0, kTargetMax);
     }
     const int r6 = targetR >> kSixBitShift, g6 = targetG >> kSixBitShift, b6 = targetB >> kSixBitShift;
-    if constexpr (kDither == Dither::kTargetLevels) {
-      targetR = kLevelTargets[r6];
-      targetG = kLevelTargets[g6];
-      targetB = kLevelTargets[b6];
-    }
     const uint8_t k = match.nearest(r6, g6, b6);
     indexRow[column] = k;
     const Shown& shown = shownEntries[k];
-    const bool lone = kDither == Dither::kTargetLevels && shown.lone;
-    const int errR = lone ? 0 : targetR - shown.color[0];
-    const int errG = lone ? 0 : targetG - shown.color[1];
-    const int errB = lone ? 0 : targetB - shown.color[2];
+    // The error is measured from the level's 8-bit value.
+    const int errR = shown.lone ? 0 : kLevelTargets[r6] - shown.color[0];
+    const int errG = shown.lone ? 0 : kLevelTargets[g6] - shown.color[1];
+    const int errB = shown.lone ? 0 : kLevelTargets[b6] - shown.color[2];
     const int eighthR = errR >> 3, eighthG = errG >> 3, eighthB = errB >> 3;
     carryR = errR - 5 * eighthR;
     carryG = errG - 5 * eighthG;
@@ -312,6 +368,46 @@ void Renderer::ditherRun(RowState& state, int first, int step, int count, const 
   besideWork = beside;
   const int last = column - step;
   spreadEighths(state, std::min(first, last), std::max(first, last));
+}
+
+// Each pixel as ditherPixel has it, with the channels side by side in
+// words (channel_lanes.h): the target is the pixel and terms added before
+// the run, and the carry; its cube and place in the cube give the entry;
+// the error from the entry's colour, its eighths and the carry follow.
+template <Renderer::Dither kDither, class Beside>
+void Renderer::ditherLaneRun(RowState& state, int first, int step, int count, const uint8_t* pixels,
+                             Beside& besideWork) {
+  static_assert(kDither == Dither::kPlain || kDither == Dither::kGrey);
+  if (count <= 0) return;
+  const int last = first + step * (count - 1);
+  const int low = std::min(first, last);
+  uint64_t* const sums = pixelsAndTerms_.data();
+  addPixelsToTerms(reinterpret_cast<int16_t*>(sums + low), state.current[low].data(), pixels + kBytesPerPixel * low,
+                   std::max(first, last) - low + 1, kDither == Dither::kGrey);
+
+  Beside beside = besideWork;
+  uint8_t* const indexRow = state.indexRow;
+  Terms* const eighths = columnEighths();
+  PaletteMatch& match = match_;
+  const uint64_t* const shown = shownLanes_.data();
+  auto carryLane = [&](int c) { return static_cast<uint64_t>(state.carries[c] + lanes::kCarryOffset); };
+  uint64_t carry = lanes::word(carryLane(0), carryLane(1), carryLane(2));
+  constexpr auto kEighthOffset = static_cast<int16_t>(lanes::kEighthOffset);
+  const Lanes eighthOffset = {kEighthOffset, kEighthOffset, kEighthOffset, 0};
+  for (int i = 0, column = first; i < count; ++i, column += step) {
+    beside(i);
+    uint64_t target = sums[column] + carry;
+    if (__builtin_expect(!lanes::inByteRange(target), 0)) target = lanes::clamped(target);
+    const uint8_t k = match.nearestInCube(lanes::cubeOf(target), lanes::inCubeOf(target));
+    indexRow[column] = k;
+    const uint64_t error = target - shown[k];
+    const uint64_t eighthsWord = lanes::eighthsOf(error);
+    carry = lanes::carryOf(error, eighthsWord);
+    storeLanes(&eighths[column], loadLanes(&eighthsWord) - eighthOffset);
+  }
+  for (int c = 0; c < kChannels; ++c) state.carries[c] = lanes::lane(carry, c) - lanes::kCarryOffset;
+  besideWork = beside;
+  spreadEighths(state, low, std::max(first, last));
 }
 
 // Every next-row term between columns low - 1 and high + 1 takes 1/8 of the
@@ -330,28 +426,13 @@ void Renderer::spreadEighths(const RowState& state, int low, int high) {
   const int16_t mode = tables_.DitherMode;
   const bool carried = wholeRow && !carriesWholeTerms(mode);
   static_assert(std::tuple_size_v<Terms> == kTermLanes);
-  addEighths(state.next[from].data(), columnEighths()[from].data(), (to - from + 1) * kTermLanes, nextStale_,
-             carried, mode);
+  addEighths(state.next[from].data(), columnEighths()[from].data(), (to - from + 1) * kTermLanes, nextStale_, carried,
+             mode);
   nextStale_ = false;
   nextCarried_ = carried;
 }
 
 namespace {
-// A column's terms or a pixel's components as one vector of four lanes:
-// red, green, blue and a fourth that is always 0.
-using Lanes = int16_t __attribute__((vector_size(8)));
-using UnsignedLanes = uint16_t __attribute__((vector_size(8)));
-Lanes loadLanes(const void* from) {
-  Lanes lanes;
-  std::memcpy(&lanes, from, sizeof lanes);
-  return lanes;
-}
-void storeLanes(void* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
-uint64_t bitsOf(Lanes lanes) {
-  uint64_t bits;
-  std::memcpy(&bits, &lanes, sizeof bits);
-  return bits;
-}
 // A lane as unsigned, offset by half the range, so that one signed
 // comparison tells an unsigned one.
 constexpr int16_t kHalfRange = INT16_MIN;

@@ -149,6 +149,19 @@ class Renderer {
   // and the dithering's then overlap.
   template <Dither kDither, class Beside>
   void ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
+  //
+  // ditherPixel adds each pixel's shares to three next-row terms at once;
+  // here each pixel's eighths are kept at its column, and the next row's
+  // terms take them when the run is through (spreadEighths). The modes
+  // that spread their errors each have a loop of their own:
+  // ditherLevelRun for DitherMode 1, which measures the error from the
+  // target's level; ditherLaneRun for the plain and grey modes, which
+  // measure it from the target itself, each pixel's channels side by side
+  // in one word (channel_lanes.h).
+  template <class Beside>
+  void ditherLevelRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
+  template <Dither kDither, class Beside>
+  void ditherLaneRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
   // Adds the eighths of columns low to high of the current row into the
   // next row's terms.
   void spreadEighths(const RowState& state, int low, int high);
@@ -216,6 +229,10 @@ class Renderer {
     bool lone;
   };
   std::array<Shown, kPaletteEntries> shown_{};
+  // The same colours as words of channel lanes.
+  std::array<uint64_t, kPaletteEntries> shownLanes_{};
+  // For ditherLaneRun: each column's pixel and current-row terms, added up.
+  std::array<uint64_t, kMaxRenderColumns> pixelsAndTerms_{};
   // Per entry, as the steady rows see it, made when one first meets it:
   // its shown colour, and the box of 8-bit targets that surely match it,
   // its low end and its width less one per channel, each offset by half

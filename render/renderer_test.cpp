@@ -677,5 +677,57 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
   }
 }
 
+// The largest errors there are, whole rows against pixel by pixel: every
+// target far outside 0..255, every error, eighth, carry and term at its
+// end of the range, for rows of a few columns and of many.
+TEST(RendererTest, WholeRowsCarryTheLargestErrorsAsPixelsDo) {
+  struct Case {
+    const char* name;
+    uint8_t (*pixel)(int x);
+    std::vector<int16_t> greys;  // the 6-bit greys of the palette
+    int16_t carry, term;         // in mode 3, after the last row, red, in the row's middle
+  };
+  const Case cases[] = {
+      {"white, only black shown", [](int) -> uint8_t { return 255; }, {0}, 100, 155},
+      {"black, only white shown", [](int) -> uint8_t { return 0; }, {63}, -95, -160},
+      {"black and white columns", [](int x) -> uint8_t { return x % 2 == 0 ? 0 : 255; }, {0, 63}, 0, 0},
+  };
+  constexpr int16_t kRows = 6;
+  for (const Case& c : cases) {
+    for (int16_t mode : {2, 3, 7}) {
+      for (int16_t width : {5, 37}) {
+        SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", " + std::to_string(width) +
+                     " columns");
+        RenderRig byPixel(320, 200);
+        RenderRig byRow(320, 200);
+        for (RenderRig* rig : {&byPixel, &byRow}) {
+          rig->tables.DitherMode = mode;
+          rig->tables.paletteSize = static_cast<int16_t>(c.greys.size());
+          for (size_t k = 0; k < c.greys.size(); ++k)
+            rig->setEntry(static_cast<int>(k), c.greys[k], c.greys[k], c.greys[k]);
+        }
+        Renderer pixels(byPixel.tables, byPixel.display, width, kRows, false);
+        Renderer rows(byRow.tables, byRow.display, width, kRows, false);
+        pixels.renderPixel(0, 0, 0, 0, 0);
+        rows.renderPixel(0, 0, 0, 0, 0);
+        const PictureFn picture = [&c](int x, int) {
+          const uint8_t v = c.pixel(x);
+          return Rgb{v, v, v};
+        };
+        for (int16_t y = 0; y < kRows; ++y) {
+          renderRow(pixels, width, y, picture);
+          rows.renderRow(y, fileRow(width, y, picture).data());
+          ASSERT_EQ(indexRow(rows, width), indexRow(pixels, width)) << "row " << y;
+          ASSERT_EQ(diffusionState(rows, width, mode), diffusionState(pixels, width, mode)) << "row " << y;
+        }
+        if (mode == 3 && c.greys.size() == 1) {
+          EXPECT_EQ(rows.carry(kRed), c.carry);
+          EXPECT_EQ(rows.errorTerm(kRed, 2), c.term);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace verix
