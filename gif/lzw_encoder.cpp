@@ -27,7 +27,8 @@ void LzwEncoder::startImage(int16_t initialWidth, const ByteSink& sink) {
             .initialCodeWidth = initialWidth,
             .codeWidth = initialWidth,
             .maxCode = lzw::maxCodeFor(initialWidth),
-            .nextCode = lzw::clearCodeOf(initialWidth) + 2,
+            .nextCode = lzw::clearCodeOf(initialWidth) + 1,
+            .prefix = static_cast<uint32_t>(lzw::clearCodeOf(initialWidth)),
             .bitAccumulator = bitAccumulator,
             .bitCount = bitCount};
 }
@@ -35,9 +36,9 @@ void LzwEncoder::startImage(int16_t initialWidth, const ByteSink& sink) {
 void LzwEncoder::finishImage() {
   LzwState& s = state_;
   const auto clearCode = static_cast<uint32_t>(lzw::clearCodeOf(s.initialCodeWidth));
-  // The last string, or for an image without pixels an empty but valid
-  // code stream.
-  lzw::putCode(s, s.started ? s.prefix : clearCode);
+  // The last string; for an image without pixels, still the clear code,
+  // which makes an empty but valid code stream.
+  lzw::putCode(s, s.prefix);
   lzw::putCode(s, clearCode + 1);  // the end code
   // The last byte goes out even with fewer than 8 bits in it (completed
   // with zero bits), then the sub-block however short.

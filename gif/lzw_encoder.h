@@ -74,8 +74,9 @@ struct LzwState {
   // The width grows once nextCode passes it; 4096 at 12 bits, so it stops there.
   int32_t maxCode = 0;
   int32_t nextCode = 0;
-  uint32_t prefix = 0;  // the code of the string so far
-  bool started = false;  // false until the first pixel
+  // The code of the string so far; before the first pixel, the clear code
+  // (encodePixel).
+  uint32_t prefix = 0;
   // Fewer than 8 bits of code not yet in a whole byte, in the low bits.
   uint32_t bitAccumulator = 0;
   uint32_t bitCount = 0;
@@ -129,15 +130,16 @@ inline void putCode(LzwState& s, uint32_t code) {
 }  // namespace lzw
 
 // The next pixel of the image, 0..255 and below the clear code.
+//
+// The first pixel needs no case of its own: the image starts with the
+// clear code as the string so far and the end code as the next code. The
+// clear code followed by the first pixel is not found, so the clear code
+// goes out, and that string is stored as the end code, which no later
+// string can find, none of them starting with the clear code; the next
+// string takes the code after, as in a table just emptied.
 [[gnu::always_inline]] inline void encodePixel(LzwState& s, uint8_t pixel) {
   const auto clearCode = static_cast<uint32_t>(lzw::clearCodeOf(s.initialCodeWidth));
   assert(pixel < clearCode && "a pixel fits the minimum code size");
-  if (!s.started) [[unlikely]] {
-    s.prefix = pixel;
-    s.started = true;
-    lzw::putCode(s, clearCode);
-    return;
-  }
   const uint32_t key = (uint32_t{pixel} << kMaxCodeWidth) + s.prefix;
   uint32_t slot = lzw::firstSlot(s.prefix, pixel);
   uint16_t known = s.HashTable[slot];
