@@ -15,8 +15,14 @@
 # photo-1500x1500). Beside VERIX's own choice of threads, verix-pc times
 # the run on one thread.
 #
+# The commands are timed in rounds, each command a few times in turn in
+# every round, so that a machine whose speed drifts from minute to minute
+# slows them alike: the times are medians of all runs, the ratios medians
+# of the rounds' ratios.
+#
 # VERIX names another verix to time (default BUILD/driver/verix);
-# VERIX_BENCH_RUNS sets the least number of runs of each command (3).
+# VERIX_BENCH_ROUNDS sets the number of rounds (5), VERIX_BENCH_RUNS the
+# runs of each command in a round (3).
 #
 # The photographs come from $VERIX_CORPUS_DIR/photos (default
 # ../shared/corpus next to the source folder), tiled or cut to size; without
@@ -41,7 +47,7 @@ corpus=${VERIX_CORPUS_DIR:-$root/../shared/corpus}
 verix=${VERIX:-$build/driver/verix}
 verixPc=$build/tools/verix-pc
 maker=$build/bench/make-bench-picture
-# hyperfine runs each command for at least three seconds and this many times.
+rounds=${VERIX_BENCH_ROUNDS:-5}
 runs=${VERIX_BENCH_RUNS:-3}
 
 for tool in "$verix" "$verixPc" "$maker"; do
@@ -179,24 +185,40 @@ for entry in "${pictures[@]}"; do
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "$(other "$i" "$in")")
   done
-  if ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-json "$work/times.json" "${args[@]}" \
-    </dev/null >/dev/null 2>"$work/hyperfine.txt"; then
-    cat "$work/hyperfine.txt" >&2
-    exit 1
-  fi
+  for ((round = 1; round <= rounds; round++)); do
+    if ! hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/times-$round.json" "${args[@]}" \
+      </dev/null >/dev/null 2>"$work/hyperfine.txt"; then
+      cat "$work/hyperfine.txt" >&2
+      exit 1
+    fi
+  done
 
   line="| $name | "
-  line+=$("$python" - "$work/times.json" <<'EOF'
-import json, sys
+  line+=$("$python" - "$work"/times-*.json <<'EOF'
+import json, statistics, sys
 
-results = json.load(open(sys.argv[1]))["results"]
-means = {r["command"]: r["median"] * 1000 for r in results}
-verix = means.pop("VERIX")
-alone = means.pop("one thread")
-cells = [f"{verix:.0f}", f"{alone:.0f}"] + [f"{ms:.0f}" for ms in means.values()] + [f"{verix / alone:.2f}"]
-if means:
-    fastest = min(means, key=means.get)
-    cells.append(f"{verix / means[fastest]:.2f} ({fastest})")
+# Per command, every run's time, and each round's medians, in ms.
+runs, rounds = {}, []
+for path in sys.argv[1:]:
+    medians = {}
+    for result in json.load(open(path))["results"]:
+        times = [t * 1000 for t in result["times"]]
+        runs.setdefault(result["command"], []).extend(times)
+        medians[result["command"]] = statistics.median(times)
+    rounds.append(medians)
+median = {command: statistics.median(times) for command, times in runs.items()}
+others = [command for command in median if command not in ("VERIX", "one thread")]
+
+
+def ratio(command):
+    return statistics.median(r["VERIX"] / r[command] for r in rounds)
+
+
+cells = [f"{median['VERIX']:.0f}", f"{median['one thread']:.0f}"] + [f"{median[c]:.0f}" for c in others]
+cells.append(f"{ratio('one thread'):.2f}")
+if others:
+    fastest = min(others, key=median.get)
+    cells.append(f"{ratio(fastest):.2f} ({fastest})")
 else:
     cells.append("-")
 print(" | ".join(cells))
