@@ -5,6 +5,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -38,6 +39,17 @@ std::optional<long long> number(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// What `count` finds, or 0 (nothing known) where reading it runs out of
+// memory.
+template <typename Count>
+int zeroWithoutMemory(Count count) noexcept {
+  try {
+    return count();
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 // The tighter of two quotas, 0 standing for none.
@@ -146,20 +158,22 @@ int freeProcessorsOfLoadAverage(std::string_view loadAverage, int onlineProcesso
   return static_cast<int>(std::clamp<long long>(onlineProcessors - (*running - 1), 1, onlineProcessors));
 }
 
-int freeProcessors() {
+int freeProcessors() noexcept {
 #if defined(__linux__)
-  const std::optional<std::string> loadAverage = fileText("/proc/loadavg");
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (!loadAverage || online < 1) return 0;
-  return freeProcessorsOfLoadAverage(*loadAverage, static_cast<int>(online));
+  return zeroWithoutMemory([] {
+    const std::optional<std::string> loadAverage = fileText("/proc/loadavg");
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (!loadAverage || online < 1) return 0;
+    return freeProcessorsOfLoadAverage(*loadAverage, static_cast<int>(online));
+  });
 #else
   return 0;
 #endif
 }
 
-int usableProcessors() {
+int usableProcessors() noexcept {
   if (!VERIX_HAS_THREADS) return 1;
-  return std::max(tighter(affinityProcessors(), controlGroupProcessors("")), 1);
+  return std::max(tighter(affinityProcessors(), zeroWithoutMemory([] { return controlGroupProcessors(""); })), 1);
 }
 
 }  // namespace verix

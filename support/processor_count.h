@@ -10,7 +10,9 @@ namespace verix {
 
 // The processors the process may use: the fewer of its affinity mask's and
 // its control group's quota's, at least 1; 1 where there are no threads.
-int usableProcessors();
+// Threads ask too, so it never throws: without memory to read the quota,
+// the mask alone counts.
+int usableProcessors() noexcept;
 
 // The processors in the calling thread's affinity mask, at least 1.
 int affinityProcessors();
@@ -37,7 +39,8 @@ int controlGroupProcessors(const std::string& root);
 // the contents of /proc/loadavg), at least 1; 0 where `loadAverage` does
 // not tell.
 int freeProcessorsOfLoadAverage(std::string_view loadAverage, int onlineProcessors);
-// The same for the system as it stands; 0 where it does not tell.
-int freeProcessors();
+// The same for the system as it stands; 0 where it does not tell, or
+// there is no memory to read it.
+int freeProcessors() noexcept;
 
 }  // namespace verix

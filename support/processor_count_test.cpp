@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +24,14 @@ TEST(ProcessorCountTest, QuotasPayForWholeProcessorsAndAtLeastOne) {
     const char* cpuMax;
     int processors;
   } cases[] = {
-      {"max 100000\n", 0},   {"200000 100000\n", 2}, {"150000 100000", 1}, {"50000 100000", 1},
-      {"400000 50000\n", 8}, {"-1 100000", 0},       {"", 0},              {"garbage", 0},
+      {"max 100000\n", 0},
+      {"200000 100000\n", 2},
+      {"150000 100000", 1},
+      {"50000 100000", 1},
+      {"400000 50000\n", 8},
+      {"-1 100000", 0},
+      {"", 0},
+      {"garbage", 0},
       {"100000 0", 0},
   };
   for (const Case& c : cases) {
@@ -38,12 +48,12 @@ TEST(ProcessorCountTest, ProcessorsThatOtherProgramsKeepRunningAreNotFree) {
     const char* loadAverage;
     int online, free;
   } cases[] = {
-      {"0.52 0.58 0.59 1/467 12345\n", 16, 16},   // this thread alone
-      {"3.10 2.00 1.00 5/467 12345\n", 16, 12},   // four others
-      {"15.9 15.2 9.00 16/262 12499\n", 15, 1},   // every processor busy
-      {"31.0 30.0 29.0 40/900 777\n", 15, 1},     // more than there are
-      {"0.00 0.00 0.00 0/10 1\n", 4, 0},          // cannot be: not told
-      {"0.52 0.58 0.59 467 12345\n", 16, 0},      // no running/total field
+      {"0.52 0.58 0.59 1/467 12345\n", 16, 16},  // this thread alone
+      {"3.10 2.00 1.00 5/467 12345\n", 16, 12},  // four others
+      {"15.9 15.2 9.00 16/262 12499\n", 15, 1},  // every processor busy
+      {"31.0 30.0 29.0 40/900 777\n", 15, 1},    // more than there are
+      {"0.00 0.00 0.00 0/10 1\n", 4, 0},         // cannot be: not told
+      {"0.52 0.58 0.59 467 12345\n", 16, 0},     // no running/total field
       {"0.52 0.58\n", 16, 0},
       {"", 16, 0},
   };
@@ -110,6 +120,34 @@ std::vector<int> allowedProcessors() {
     if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
   }
   return processors;
+}
+
+TEST(ProcessorCountTest, CountsWithoutMemoryLeftNeverThrow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
+#else
+  // The counts are asked for on the threads too, where an exception ends
+  // the program. In a child whose address space is capped and whose heap
+  // is then taken to the last bytes, reading the files finds no memory.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{512L << 20, 512L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    // Each block holds the one before, so that none is left unused.
+    void* taken = nullptr;
+    for (size_t size = size_t{1} << 26; size >= sizeof(void*); size /= 2) {
+      for (void* block; (block = std::malloc(size)) != nullptr; taken = block) *static_cast<void**>(block) = taken;
+    }
+    const int usable = usableProcessors();
+    const int free = freeProcessors();
+    _exit(taken != nullptr && usable >= 1 && free >= 0 ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(ProcessorCountTest, TheThreadsFollowTheAffinityMask) {
