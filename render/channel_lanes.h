@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "render/palette_match.h"
 
@@ -39,6 +40,12 @@ constexpr uint64_t kLaneMask = 0xFFFF;
 constexpr uint64_t inLanes(uint64_t value) { return value | value << kLaneBits | value << (2 * kLaneBits); }
 constexpr uint64_t word(uint64_t red, uint64_t green, uint64_t blue) {
   return red | green << kLaneBits | blue << (2 * kLaneBits);
+}
+// The word of four 16-bit numbers in memory, the first lowest.
+inline uint64_t wordAt(const void* lanes) {
+  uint64_t word;
+  std::memcpy(&word, lanes, sizeof word);
+  return word;
 }
 constexpr int lane(uint64_t word, int channel) { return static_cast<int>(word >> (kLaneBits * channel) & kLaneMask); }
 

@@ -381,8 +381,8 @@ void Renderer::ditherLaneRun(RowState& state, int first, int step, int count, co
   if (count <= 0) return;
   const int last = first + step * (count - 1);
   const int low = std::min(first, last);
-  uint64_t* const sums = pixelsAndTerms_.data();
-  addPixelsToTerms(reinterpret_cast<int16_t*>(sums + low), state.current[low].data(), pixels + kBytesPerPixel * low,
+  const Terms* const sums = pixelsAndTerms_.data();
+  addPixelsToTerms(pixelsAndTerms_[low].data(), state.current[low].data(), pixels + kBytesPerPixel * low,
                    std::max(first, last) - low + 1, kDither == Dither::kGrey);
 
   Beside beside = besideWork;
@@ -396,13 +396,14 @@ void Renderer::ditherLaneRun(RowState& state, int first, int step, int count, co
   const Lanes eighthOffset = {kEighthOffset, kEighthOffset, kEighthOffset, 0};
   for (int i = 0, column = first; i < count; ++i, column += step) {
     beside(i);
-    uint64_t target = sums[column] + carry;
+    uint64_t target = lanes::wordAt(&sums[column]) + carry;
     if (__builtin_expect(!lanes::inByteRange(target), 0)) target = lanes::clamped(target);
     const uint8_t k = match.nearestInCube(lanes::cubeOf(target), lanes::inCubeOf(target));
     indexRow[column] = k;
     const uint64_t error = target - shown[k];
     const uint64_t eighthsWord = lanes::eighthsOf(error);
     carry = lanes::carryOf(error, eighthsWord);
+    // Without their offset, as spreadEighths adds them up.
     storeLanes(&eighths[column], loadLanes(&eighthsWord) - eighthOffset);
   }
   for (int c = 0; c < kChannels; ++c) state.carries[c] = lanes::lane(carry, c) - lanes::kCarryOffset;

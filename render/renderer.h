@@ -149,7 +149,6 @@ class Renderer {
   // and the dithering's then overlap.
   template <Dither kDither, class Beside>
   void ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
-  //
   // ditherPixel adds each pixel's shares to three next-row terms at once;
   // here each pixel's eighths are kept at its column, and the next row's
   // terms take them when the run is through (spreadEighths). The modes
@@ -232,7 +231,7 @@ class Renderer {
   // The same colours as words of channel lanes.
   std::array<uint64_t, kPaletteEntries> shownLanes_{};
   // For ditherLaneRun: each column's pixel and current-row terms, added up.
-  std::array<uint64_t, kMaxRenderColumns> pixelsAndTerms_{};
+  std::array<Terms, kMaxRenderColumns> pixelsAndTerms_{};
   // Per entry, as the steady rows see it, made when one first meets it:
   // its shown colour, and the box of 8-bit targets that surely match it,
   // its low end and its width less one per channel, each offset by half
