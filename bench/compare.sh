@@ -15,14 +15,14 @@
 # photo-1500x1500). Beside VERIX's own choice of threads, verix-pc times
 # the run on one thread.
 #
-# The commands are timed in rounds, each command a few times in turn in
-# every round, so that a machine whose speed drifts from minute to minute
-# slows them alike: the times are medians of all runs, the ratios medians
-# of the rounds' ratios.
+# The commands are timed in rounds, each command once in turn in every
+# round (after a first round that only warms the files), so that a machine
+# whose speed drifts from minute to minute slows them alike: the times are
+# medians of all runs, the ratios medians of the rounds' ratios.
 #
 # VERIX names another verix to time (default BUILD/driver/verix);
-# VERIX_BENCH_ROUNDS sets the number of rounds (5), VERIX_BENCH_RUNS the
-# runs of each command in a round (3).
+# VERIX_BENCH_ROUNDS sets the number of rounds (15), VERIX_BENCH_RUNS the
+# runs of each command in a round (1).
 #
 # The photographs come from $VERIX_CORPUS_DIR/photos (default
 # ../shared/corpus next to the source folder), tiled or cut to size; without
@@ -47,8 +47,8 @@ corpus=${VERIX_CORPUS_DIR:-$root/../shared/corpus}
 verix=${VERIX:-$build/driver/verix}
 verixPc=$build/tools/verix-pc
 maker=$build/bench/make-bench-picture
-rounds=${VERIX_BENCH_ROUNDS:-5}
-runs=${VERIX_BENCH_RUNS:-3}
+rounds=${VERIX_BENCH_ROUNDS:-15}
+runs=${VERIX_BENCH_RUNS:-1}
 
 for tool in "$verix" "$verixPc" "$maker"; do
   [ -x "$tool" ] || { echo "compare.sh: $tool is missing; build first" >&2; exit 1; }
@@ -185,13 +185,16 @@ for entry in "${pictures[@]}"; do
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "$(other "$i" "$in")")
   done
-  for ((round = 1; round <= rounds; round++)); do
-    if ! hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/times-$round.json" "${args[@]}" \
+  rm -f "$work"/times-*.json
+  for ((round = 0; round <= rounds; round++)); do
+    # Round 0 is the warm-up.
+    if ! hyperfine -N --style none --runs "$runs" --export-json "$work/times-$round.json" "${args[@]}" \
       </dev/null >/dev/null 2>"$work/hyperfine.txt"; then
       cat "$work/hyperfine.txt" >&2
       exit 1
     fi
   done
+  rm "$work/times-0.json"
 
   line="| $name | "
   line+=$("$python" - "$work"/times-*.json <<'EOF'
