@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/termination.h"
+#include "tests/heap_blocks.h"
 
 namespace verix {
 namespace {
@@ -356,11 +357,7 @@ TEST(LzwEncoderTest, WithoutRoomForItsTableItSaysSoBeforeAskingForPixels) {
   if (child == 0) {
     rlimit limit{0, 0};
     setrlimit(RLIMIT_AS, &limit);
-    void* last = nullptr;
-    while (void* block = std::malloc(kHeapBlockBytes)) {
-      *static_cast<void**>(block) = last;
-      last = block;
-    }
+    void* last = testing::takeEveryBlock(kHeapBlockBytes);
     for (int i = 0; i < kBlocksGivenBack && last != nullptr; ++i) {
       void* before = *static_cast<void**>(last);
       std::free(last);

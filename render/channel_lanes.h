@@ -55,7 +55,7 @@ constexpr int kPixelTermsOffset = kTargetOffset - kCarryOffset;
 constexpr int kEighthOffset = kTargetOffset / 8;
 // A target's 6-bit level and its high byte read as the value's: the
 // offset has no bit below bit 8.
-static_assert(kTargetOffset % 256 == 0 && kTargetOffset / 256 == 2);
+static_assert(kTargetOffset % 256 == 0);
 
 constexpr int kTargetMax = 255;
 

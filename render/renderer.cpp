@@ -381,9 +381,10 @@ void Renderer::ditherLaneRun(RowState& state, int first, int step, int count, co
   if (count <= 0) return;
   const int last = first + step * (count - 1);
   const int low = std::min(first, last);
+  const int high = std::max(first, last);
   const Terms* const sums = pixelsAndTerms_.data();
   addPixelsToTerms(pixelsAndTerms_[low].data(), state.current[low].data(), pixels + kBytesPerPixel * low,
-                   std::max(first, last) - low + 1, kDither == Dither::kGrey);
+                   high - low + 1, kDither == Dither::kGrey);
 
   Beside beside = besideWork;
   uint8_t* const indexRow = state.indexRow;
@@ -408,7 +409,7 @@ void Renderer::ditherLaneRun(RowState& state, int first, int step, int count, co
   }
   for (int c = 0; c < kChannels; ++c) state.carries[c] = lanes::lane(carry, c) - lanes::kCarryOffset;
   besideWork = beside;
-  spreadEighths(state, low, std::max(first, last));
+  spreadEighths(state, low, high);
 }
 
 // Every next-row term between columns low - 1 and high + 1 takes 1/8 of the

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/row_bands.h"
+#include "tests/heap_blocks.h"
 #include "tests/test_files.h"
 
 namespace verix {
@@ -134,11 +134,8 @@ TEST(ProcessorCountTest, CountsWithoutMemoryLeftNeverThrow) {
   if (child == 0) {
     rlimit limit{512L << 20, 512L << 20};
     setrlimit(RLIMIT_AS, &limit);
-    // Each block holds the one before, so that none is left unused.
     void* taken = nullptr;
-    for (size_t size = size_t{1} << 26; size >= sizeof(void*); size /= 2) {
-      for (void* block; (block = std::malloc(size)) != nullptr; taken = block) *static_cast<void**>(block) = taken;
-    }
+    for (size_t size = size_t{1} << 26; size >= sizeof(void*); size /= 2) taken = testing::takeEveryBlock(size, taken);
     const int usable = usableProcessors();
     const int free = freeProcessors();
     _exit(taken != nullptr && usable >= 1 && free >= 0 ? 0 : 2);
