@@ -86,8 +86,8 @@ TEST(ConsoleFontTest, APsfFontGivesEachCharacterItsGlyph) {
     bool read;
     int glyphOfA;  // -1: blank
   };
-  std::vector<uint8_t> cut = psf1();
-  cut.resize(cut.size() - 1);
+  const std::vector<uint8_t> whole = psf1();
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
   const Case cases[] = {
       {"PSF 1, no table: by code", psf1(), true, 'A'},
       {"PSF 2, no table: by code", psf2(256, 16, false), true, 'A'},

@@ -33,7 +33,6 @@ TEST(TextScreenTest, WritesAsTheTeletypeDoes) {
       {"a tab goes to the next stop", "a\tb", 0, "a       b", 0, 9},
       {"the bell prints nothing", "a\ab", 0, "ab", 0, 2},
       {"a full row wraps", full + "y", 1, "y", 1, 1},
-      {"the last line scrolls", "a" + std::string(TextScreen::kRows, '\n') + "z", 24, "z", 24, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,11 +42,20 @@ TEST(TextScreenTest, WritesAsTheTeletypeDoes) {
     EXPECT_EQ(screen.cursorRow(), c.cursorRow);
     EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
   }
-  TextScreen scrolled;
-  scrolled.write("top\nnext\n", 7);
-  scrolled.write(std::string(TextScreen::kRows - 2, '\n'), 7);
-  EXPECT_EQ(rowText(scrolled, 0), "next") << "the first line scrolled away";
-  EXPECT_EQ(rowText(scrolled, TextScreen::kRows - 1), "");
+}
+
+// A line feed on the last row moves every row up by one and gives the new
+// last row blank, whatever the row before it held.
+TEST(TextScreenTest, TheLastLineScrollsTheScreenUp) {
+  TextScreen screen;
+  for (int row = 0; row < TextScreen::kRows; ++row) screen.write("line " + std::to_string(row) + "\n", 7);
+  EXPECT_EQ(rowText(screen, 0), "line 1") << "the first line scrolled away";
+  EXPECT_EQ(rowText(screen, TextScreen::kRows - 2), "line " + std::to_string(TextScreen::kRows - 1));
+  EXPECT_EQ(rowText(screen, TextScreen::kRows - 1), "") << "the new last row is blank";
+  EXPECT_EQ(screen.cursorRow(), TextScreen::kRows - 1);
+  EXPECT_EQ(screen.cursorColumn(), 0);
+  screen.write("z", 7);
+  EXPECT_EQ(rowText(screen, TextScreen::kRows - 1), "z");
 }
 
 // The console fills its text screen as the PC's showed it: the banner in
