@@ -86,7 +86,7 @@ test: build
 
 bench: build bench-deps
 	@for b in $(BENCHMARKS); do \
-	  if [ -x $(BUILD)/bench/$$b ]; then $(BUILD)/bench/$$b || exit 1; else echo "$$b was not built"; fi; \
+	  if [ -x $(BUILD)/bench/$$b ]; then VERIX_CORPUS_DIR="$(CORPUS)" $(BUILD)/bench/$$b || exit 1; else echo "$$b was not built"; fi; \
 	done
 	VERIX_CORPUS_DIR="$(CORPUS)" bench/compare.sh $(BUILD)
 

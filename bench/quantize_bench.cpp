@@ -100,11 +100,12 @@ Picture& fewColors() {
   return picture;
 }
 
-// The photographs of the corpus beside the source tree, if it is there.
+// The photographs of the corpus (VERIX_CORPUS_DIR, else the one beside the
+// source tree), if it is there.
 std::vector<std::unique_ptr<Picture>>& corpusPhotos() {
   static std::vector<std::unique_ptr<Picture>> photos = [] {
     std::vector<std::unique_ptr<Picture>> found;
-    const std::filesystem::path folder = std::filesystem::path(VERIX_CORPUS_DIR) / "photos";
+    const std::filesystem::path folder = testing::corpusDir() / "photos";
     if (!std::filesystem::is_directory(folder)) return found;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

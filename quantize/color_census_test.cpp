@@ -355,8 +355,8 @@ TEST(ColorCensusTest, ALargePictureIsCountedInPassOneAndPassTwoShowsTheSameRows)
 }
 
 TEST(ColorCensusTest, RealPhotographsAreCountedPixelForPixel) {
-  const std::filesystem::path photos = std::filesystem::path(VERIX_CORPUS_DIR) / "photos";
-  if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << testing::noCorpus(VERIX_CORPUS_DIR);
+  const std::filesystem::path photos = testing::corpusDir() / "photos";
+  if (!std::filesystem::is_directory(photos)) GTEST_SKIP() << testing::noCorpus(testing::corpusDir());
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(photos)) {
     if (entry.path().extension() == ".tga") files.push_back(entry.path());

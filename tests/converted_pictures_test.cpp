@@ -4,9 +4,9 @@
 //
 // The expected hashes were taken from a build whose output was trusted.
 // When a change is meant to alter the GIFs, check that it does what it
-// should, then run, in a build configured with VERIX_CORPUS_DIR pointing
-// at the corpus so that the photographs run too,
-//   verix_tests --gtest_filter='ConvertedPicturesTest.*'
+// should, then run, with VERIX_CORPUS_DIR naming the corpus so that the
+// photographs run too,
+//   VERIX_CORPUS_DIR=/path/to/corpus verix_tests --gtest_filter='ConvertedPicturesTest.*'
 // and copy the new hashes from the failure messages.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ using testing::hex;
 using testing::runProgram;
 
 const std::string kVerix = VERIX_BINARY;
-const std::filesystem::path kCorpus = VERIX_CORPUS_DIR;
+const std::filesystem::path kCorpus = testing::corpusDir();
 
 struct Conversion {
   const char* picture;

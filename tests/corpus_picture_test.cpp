@@ -22,7 +22,7 @@ namespace verix {
 namespace {
 
 const std::string kVerix = VERIX_BINARY;
-const std::filesystem::path kCorpus = VERIX_CORPUS_DIR;
+const std::filesystem::path kCorpus = testing::corpusDir();
 
 // Larger pictures are converted at 320 across, which keeps the sanitizer
 // run short; the census passes still read every row.

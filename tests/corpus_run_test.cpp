@@ -14,7 +14,7 @@ namespace {
 using testing::runProgram;
 
 const std::string kVerixPc = VERIX_PC_BINARY;
-const std::filesystem::path kCorpus = VERIX_CORPUS_DIR;
+const std::filesystem::path kCorpus = testing::corpusDir();
 
 TEST(CorpusRunTest, EveryFileConvertsToAGif) {
   if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << testing::noCorpus(kCorpus);

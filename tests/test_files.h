@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -80,8 +81,16 @@ inline std::vector<uint8_t> targaFile(int width, int height, const std::function
   return bytes;
 }
 
-// Why a test of real pictures skips: the build's folder of them
-// (VERIX_CORPUS_DIR, with tga/ and photos/ in it) is not there.
+// The folder of real pictures, with tga/ and photos/ in it: VERIX_CORPUS_DIR
+// as the tests run (ctest sets it to the build's choice), else the folder
+// beside the source tree's.
+inline std::filesystem::path corpusDir() {
+  const char* named = std::getenv("VERIX_CORPUS_DIR");
+  if (named != nullptr && *named != '\0') return named;
+  return std::filesystem::path(VERIX_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// Why a test of real pictures skips: the folder of them is not there.
 inline std::string noCorpus(const std::filesystem::path& corpus) {
   return "no picture corpus at " + corpus.string() + " (VERIX_CORPUS_DIR)";
 }
