@@ -40,12 +40,17 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
+bool isSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 bool isSameFile(int handle, const char* path) {
   struct stat open {
   }, named{};
-  if (fstat(handle, &open) != 0 || ::stat(path, &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return fstat(handle, &open) == 0 && ::stat(path, &named) == 0 && isSameFile(open, named);
 }
+
+bool isStandardOutput(const char* path) { return isSameFile(STDOUT_FILENO, path); }
 
 void seekTo(int handle, int32_t offset) { (void)::lseek(handle, offset, SEEK_SET); }
 

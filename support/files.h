@@ -2,6 +2,8 @@
 // binary, input read-only, output created for writing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,9 +46,15 @@ class FileHandle {
   int handle_ = -1;
 };
 
-// Whether `path` names the very file open on `handle` (same device and
-// inode), through whatever link or spelling.
+// Whether two files, as stat saw them, are one: the same device and the
+// same inode (an inode number alone repeats from one file system to the next).
+bool isSameFile(const struct stat& one, const struct stat& other);
+// Whether `path` names the very file open on `handle`, through whatever
+// link or spelling.
 bool isSameFile(int handle, const char* path);
+// Whether `path` names the file open as the standard output (/dev/stdout,
+// or the file or pipe that descriptor 1 is).
+bool isStandardOutput(const char* path);
 
 // Seeks to an absolute offset. The result is not examined by the program.
 void seekTo(int handle, int32_t offset);

@@ -61,6 +61,17 @@ TEST(FilesTest, SameFileMeansSameDeviceAndInode) {
   EXPECT_FALSE(isSameFile(handle, dir.file("b.tga").c_str()));  // same bytes, another file
   EXPECT_FALSE(isSameFile(handle, dir.file("new.gif").c_str()));
   closeFile(handle);
+  // Inode numbers repeat across file systems: another device's file of the
+  // same number is another file.
+  struct stat file {};
+  ASSERT_EQ(stat(input.c_str(), &file), 0);
+  struct stat elsewhere = file;
+  elsewhere.st_dev = file.st_dev + 1;
+  struct stat sibling = file;
+  sibling.st_ino = file.st_ino + 1;
+  EXPECT_TRUE(isSameFile(file, file));
+  EXPECT_FALSE(isSameFile(file, elsewhere));
+  EXPECT_FALSE(isSameFile(file, sibling));
 }
 
 bool isOpenDescriptor(int handle) { return fcntl(handle, F_GETFD) != -1; }
