@@ -63,25 +63,20 @@ bool isOption(const std::string& argument) {
   return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
 }
 
-std::string inputNameOf(const std::vector<std::string>& arguments) {
-  std::string name = arguments.empty() ? std::string() : arguments.front();
-  for (const std::string& argument : arguments) {
-    if (!isOption(argument)) {
-      name = argument;
-    } else if (argument.size() >= 2 && std::tolower(static_cast<unsigned char>(argument[1])) == 'i') {
-      name = argument.substr(2);
-    }
-  }
-  return name;
-}
-
-CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services) {
+namespace {
+// The arguments in order. With `services` each one is echoed the moment it
+// is read and a -x value out of range ends the run; without, nothing is
+// printed and only the names are of use.
+CommandLine readArguments(const std::vector<std::string>& arguments, Services* services) {
   CommandLine line;
+  auto echo = [services](const char* format, auto value) {
+    if (services != nullptr) services->print(format, value);
+  };
   if (!arguments.empty()) line.inputName = arguments.front();
   for (const std::string& argument : arguments) {
     if (!isOption(argument)) {
       line.inputName = argument;
-      services.print("  Input %s\n", argument.c_str());
+      echo("  Input %s\n", argument.c_str());
       continue;
     }
     if (argument.size() < 2) continue;  // "-" or "/" alone names no option
@@ -89,19 +84,20 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, Services&
     switch (std::tolower(static_cast<unsigned char>(argument[1]))) {
       case 'i':
         line.inputName = value;
-        services.print("  Input %s\n", value.c_str());
+        echo("  Input %s\n", value.c_str());
         break;
       case 'o':
         line.outputName = value;
-        services.print("  Output %s\n", value.c_str());
+        echo("  Output %s\n", value.c_str());
         break;
       case 'd':
         line.DitherMode = readNumber(value);
-        services.print("  Dither %d\n", line.DitherMode);
+        echo("  Dither %d\n", line.DitherMode);
         break;
       case 'x':
         line.targetWidth = readNumber(value);
-        services.print("  Scale to X:%d\n", line.targetWidth);
+        echo("  Scale to X:%d\n", line.targetWidth);
+        if (services == nullptr) break;
         if (line.targetWidth > kMaxTargetSize) fatalError("Whoa, pardner, 1500 is the limit on scaling!");
         if (line.targetWidth < 0) fatalError("Can't scale to a negative width!");
         break;
@@ -111,5 +107,12 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, Services&
   }
   return line;
 }
+}  // namespace
+
+CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services) {
+  return readArguments(arguments, &services);
+}
+
+CommandLine namesOf(const std::vector<std::string>& arguments) { return readArguments(arguments, nullptr); }
 
 }  // namespace verix

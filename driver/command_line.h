@@ -25,9 +25,9 @@ struct CommandLine {
 // above 1500 or below 0 ends the run right after its echo.
 CommandLine readCommandLine(const std::vector<std::string>& arguments, Services& services);
 
-// The input name that readCommandLine would settle on, without echoing
-// anything: the first argument until a bare name or -i replaces it.
-std::string inputNameOf(const std::vector<std::string>& arguments);
+// What readCommandLine would settle on, without echoing anything or ending
+// the run: for the names of the input and the output before the run.
+CommandLine namesOf(const std::vector<std::string>& arguments);
 
 // An option begins with "-", or with "/" when no other "/" follows (so an
 // absolute path is a name).

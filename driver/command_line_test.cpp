@@ -82,7 +82,8 @@ TEST(CommandLineTest, ReadsArgumentsInOrderAndEchoesEach) {
     Services services(*machine);
     CommandLine line = readCommandLine(c.arguments, services);
     EXPECT_EQ(line.inputName, c.inputName);
-    EXPECT_EQ(inputNameOf(c.arguments), c.inputName) << "the name without the echoes";
+    EXPECT_EQ(namesOf(c.arguments).inputName, c.inputName) << "the names without the echoes";
+    EXPECT_EQ(namesOf(c.arguments).outputName, c.outputName);
     EXPECT_EQ(line.outputName, c.outputName);
     EXPECT_EQ(line.DitherMode, c.ditherMode);
     EXPECT_EQ(line.targetWidth, c.targetWidth);

@@ -7,6 +7,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run.h"
+#include "driver/run_console.h"
 #include "monitors/monitors.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
@@ -14,22 +15,18 @@
 
 namespace verix {
 
-namespace {
-std::unique_ptr<pc::Console> standardOutput() {
-  return std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO));
-}
-}  // namespace
-
 int runOnDefaultMachine(const std::vector<std::string>& commandLine) {
   const bool desktop = !commandLine.empty() && commandLine.front() == kDesktopOption;
   const std::vector<std::string> arguments(commandLine.begin() + (desktop ? 1 : 0), commandLine.end());
   std::unique_ptr<pc::Machine> machine;
   bool wholeMonitor = false;
   try {
-    machine = std::make_unique<pc::Machine>(pc::CardConfig{}, standardOutput(),
+    machine = std::make_unique<pc::Machine>(pc::CardConfig{}, consoleFor(arguments),
                                             std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO),
                                             std::make_unique<pc::HostClock>());
-    monitors::MonitorHost host = monitors::thisHost(inputNameOf(arguments));
+    // The usage screen and the title line show no picture's name.
+    const bool info = arguments.empty() || infoRequest(arguments) != InfoRequest::kNone;
+    monitors::MonitorHost host = monitors::thisHost(info ? std::string() : namesOf(arguments).inputName);
     if (desktop) {
       if (auto window = monitors::wholeMonitorWindow(machine->console(), host)) {
         machine->attachMonitor(std::move(window));
@@ -46,7 +43,7 @@ int runOnDefaultMachine(const std::vector<std::string>& commandLine) {
   } catch (const std::bad_alloc&) {
     // Nothing of the run has begun, and the screen is still in text mode.
     machine.reset();
-    auto console = standardOutput();
+    auto console = consoleFor(arguments);
     console->setTextAttribute(kBannerAttribute);
     console->write(fatalBanner("Not enough memory."));
     console->setTextAttribute(kNormalAttribute);

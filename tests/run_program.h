@@ -45,6 +45,8 @@ struct Streams {
   std::string standardOutput;
   // Standard error to this file, when named; else where the test's goes.
   std::string standardError;
+  // Standard error into standard output's pipe, as a shell's 2>&1 does.
+  bool errorToOutput = false;
   // The folder the program starts in, when named; else this one.
   std::string workingDirectory;
   // Keep DISPLAY and WAYLAND_DISPLAY. Without, nobody would look at a window
@@ -60,11 +62,12 @@ struct Streams {
 };
 
 // A program started with `streams`. It is given up on (ended, `hung`) when it
-// is still running long after any run of the tests ends: then it waits for
-// something that does not come.
+// has printed nothing for long after any run of the tests ends: then it
+// waits for something that does not come. That is well inside every test's
+// time limit (tests/test_properties.cmake.in), so the test says which run hung.
 class RunningProgram {
  public:
-  static constexpr int kGiveUpAfterMs = 120 * 1000;
+  static constexpr int kGiveUpAfterMs = 60 * 1000;
 
   RunningProgram(const std::string& program, const std::vector<std::string>& arguments, const Streams& streams) {
     bool terminal = streams.terminalInput || streams.terminalOutput;
@@ -101,6 +104,8 @@ class RunningProgram {
       if (!streams.standardError.empty()) {
         int error = open(streams.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (error >= 0) dup2(error, STDERR_FILENO);
+      } else if (streams.errorToOutput) {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
       }
       if (!streams.display) {
         unsetenv("DISPLAY");

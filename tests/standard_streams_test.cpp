@@ -106,6 +106,71 @@ TEST_F(StandardStreamsTest, OutputToAPipeOrFileEndsAtOnceWithATerminalOnStandard
   }
 }
 
+// With both streams on one pipe (2>&1), the reason on standard error comes
+// after the text printed before it, as on a terminal.
+TEST_F(StandardStreamsTest, StandardOutputIsOutBeforeALineOnStandardError) {
+  const std::string missing = dir_.file("missing.tga");
+  Streams apart;
+  apart.standardError = dir_.file("errors");
+  const testing::ProgramResult separate = runProgram(kVerix, {missing}, apart);
+  ASSERT_EQ(separate.status, 1);
+  const std::vector<uint8_t> errors = testing::readFile(dir_.file("errors"));
+  const std::string errorText(errors.begin(), errors.end());
+  ASSERT_EQ(errorText, "verix: " + missing + ": No such file or directory\n");
+  ASSERT_NE(separate.output.find("Can't open " + missing + "!"), std::string::npos) << separate.output;
+
+  Streams together;
+  together.errorToOutput = true;
+  const testing::ProgramResult joined = runProgram(kVerix, {missing}, together);
+  EXPECT_EQ(joined.status, 1);
+  EXPECT_EQ(joined.output, separate.output + errorText);
+}
+
+// A GIF sent to the standard output itself gets none of the text, which goes
+// to standard error instead; any other output leaves the text where it was.
+TEST_F(StandardStreamsTest, AGifOnStandardOutputGetsNoneOfTheText) {
+  const std::string input = picture("in.tga", 1);
+  const std::vector<uint8_t> gif = gifOf(input);
+  ASSERT_FALSE(gif.empty());
+  const testing::ProgramResult plain = runProgram(kVerix, {input, "-o" + dir_.file("plain.gif")});
+  ASSERT_EQ(plain.status, 0);
+  const std::string text = plain.output;
+  ASSERT_NE(text.find(" * Reduced "), std::string::npos) << text;
+
+  struct Case {
+    const char* name;
+    std::string output;         // the -o name
+    std::string standardOutput;  // a file, or empty for a pipe
+  };
+  const std::string named = dir_.file("named.gif");
+  const Case cases[] = {
+      {"/dev/stdout, a pipe", "/dev/stdout", ""},
+      {"/dev/stdout, a file", "/dev/stdout", named},
+      {"the file that standard output is, by its name", named, named},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Streams streams;
+    streams.standardOutput = c.standardOutput;
+    streams.standardError = dir_.file("errors");
+    const testing::ProgramResult run = runProgram(kVerix, {input, "-o" + c.output}, streams);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<uint8_t> written =
+        c.standardOutput.empty() ? std::vector<uint8_t>(run.output.begin(), run.output.end())
+                                 : testing::readFile(c.standardOutput);
+    EXPECT_EQ(written, gif) << "the GIF is not whole";
+    const std::vector<uint8_t> errors = testing::readFile(dir_.file("errors"));
+    std::string expectedText = text;
+    for (const std::string& name : {std::string("Output "), std::string("GIF file ")}) {
+      for (size_t at = expectedText.find(name + dir_.file("plain.gif")); at != std::string::npos;
+           at = expectedText.find(name + dir_.file("plain.gif"), at + 1)) {
+        expectedText.replace(at + name.size(), dir_.file("plain.gif").size(), c.output);
+      }
+    }
+    EXPECT_EQ(std::string(errors.begin(), errors.end()), expectedText) << "the text, on standard error";
+  }
+}
+
 TEST_F(StandardStreamsTest, ATerminalThatCannotShowGetsExactlyTheTextOfAFile) {
   if (testing::PseudoTerminal().fd() < 0) GTEST_SKIP() << "needs a pseudo-terminal";
   const std::string input = picture("in.tga", 2);

@@ -143,36 +143,62 @@ int yellowPixels(const pc::Screenshot& window, const monitors::WindowArea& area)
 
 bool stillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
-TEST_F(WindowRunTest, FromTheDesktopAFatalMessageStaysInTheWindowUntilAKeyOrItsCloseButton) {
+// A run that ends in text, a fatal message or the usage screen or the title
+// line, leaves its window until the person answers it; a key typed before
+// the text was there (here, before the run began) does not answer it.
+TEST_F(WindowRunTest, FromTheDesktopTheLastTextStaysInTheWindowUntilAKeyOrItsCloseButton) {
   const std::string input = dir_.file("photo.tga");
   const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
   testing::writeFile(input, std::vector<uint8_t>(png.begin(), png.end()));
-  // What the run prints, as a shell sees it, is what the window shows.
-  testing::ProgramResult printed = testing::runProgram(kVerix, {input});
-  const std::string banner = testing::fatalBanner(input + " is not a TARGA file!");
-  ASSERT_EQ(printed.status, 1);
-  ASSERT_TRUE(printed.output.ends_with(banner)) << printed.output;
-  const pc::Screenshot expected = textScreenAfter(printed.output, banner.size());
-
-  for (const Answer& c : keyOrCloseButton(XK_space)) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string title;
+    int status;
+    std::string banner;  // the yellow end of the text
+  };
+  const Case cases[] = {
+      {"a fatal message", {input}, "VERIX - " + input + " (press a key)", 1,
+       testing::fatalBanner(input + " is not a TARGA file!")},
+      {"the usage screen", {}, "VERIX (press a key)", 0, ""},
+      {"the usage screen asked for", {"--help"}, "VERIX (press a key)", 0, ""},
+      {"the title line", {"--version"}, "VERIX (press a key)", 0, ""},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
-    const std::string title = "VERIX - " + input + " (press a key)";
-    std::optional<Window> window = desktop_->awaitWindow(title);
-    ASSERT_TRUE(window.has_value()) << "no window titled " << title;
-    std::string why;
-    pc::Screenshot pixels;
-    ASSERT_TRUE(comesToShow(*window, expected, &why, {}, &pixels)) << why;
-    EXPECT_GT(yellowPixels(pixels, monitors::pictureRect(pixels.width, pixels.height)), 1000) << "the banner in yellow";
+    // What the run prints, as a shell sees it, is what the window shows.
+    testing::ProgramResult printed = testing::runProgram(kVerix, c.arguments);
+    ASSERT_EQ(printed.status, c.status);
+    ASSERT_TRUE(printed.output.ends_with(c.banner)) << printed.output;
+    const pc::Screenshot expected = textScreenAfter(printed.output, c.banner.size());
+    std::vector<std::string> arguments = {"--desktop"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-    // It waits for the person, however long they take to read it.
-    usleep(500 * 1000);
-    EXPECT_TRUE(stillRunning(run.pid())) << "the window went before the answer";
-    EXPECT_FALSE(desktop_->windowsTitled(title).empty());
-    c.answer(*desktop_, *window);
-    testing::ProgramResult result = run.finish();
-    ASSERT_FALSE(result.hung) << "the answer did not end the wait";
-    EXPECT_EQ(result.status, 1);
+    for (const Answer& answer : keyOrCloseButton(XK_space)) {
+      SCOPED_TRACE(answer.name);
+      testing::Streams streams = asTheDesktopEntryStartsIt();
+      streams.terminalInput = true;
+      streams.typed = " ";
+      testing::RunningProgram run(kVerix, arguments, streams);
+      std::optional<Window> window = desktop_->awaitWindow(c.title);
+      ASSERT_TRUE(window.has_value()) << "no window titled " << c.title;
+      std::string why;
+      pc::Screenshot pixels;
+      ASSERT_TRUE(comesToShow(*window, expected, &why, {}, &pixels)) << why;
+      if (!c.banner.empty()) {
+        EXPECT_GT(yellowPixels(pixels, monitors::pictureRect(pixels.width, pixels.height)), 1000)
+            << "the banner in yellow";
+      }
+
+      // It waits for the person, however long they take to read it.
+      usleep(500 * 1000);
+      EXPECT_TRUE(stillRunning(run.pid())) << "the window went before the answer";
+      EXPECT_FALSE(desktop_->windowsTitled(c.title).empty());
+      answer.answer(*desktop_, *window);
+      testing::ProgramResult result = run.finish();
+      ASSERT_FALSE(result.hung) << "the answer did not end the wait";
+      EXPECT_EQ(result.status, c.status);
+    }
   }
 }
 

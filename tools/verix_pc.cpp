@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "driver/run_console.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
 #include "support/termination.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<pc::Machine> machine;
   try {
     machine = std::make_unique<pc::Machine>(
-        options.card, std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO)),
+        options.card, verix::consoleFor(options.verixArguments),
         std::make_unique<pc::ScriptedKeyboard>(options.keyAtPoll), std::make_unique<pc::HostClock>());
   } catch (const std::invalid_argument&) {
     refuse("card '" + options.card.name + "' cannot have " + std::to_string(options.card.memoryKb) + " KB");
