@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 namespace verix {
 
@@ -84,7 +86,13 @@ int64_t fileSize(int handle) {
   return fstat(handle, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
+BufferedOutput::BufferedOutput(int handle) : handle_(handle) {
+  buffer_.reserve(kCapacity + kPieceRoom);
+  if (const char* stop = std::getenv(kStopBeforeWriteVariable)) writesBeforeStop_ = std::strtol(stop, nullptr, 10);
+}
+
 bool BufferedOutput::flush() {
+  if (writesBeforeStop_ > 0 && !buffer_.empty() && --writesBeforeStop_ == 0) ::raise(SIGSTOP);
   size_t done = 0;
   while (!failed_ && done < buffer_.size()) {
     ssize_t put = ::write(handle_, buffer_.data() + done, buffer_.size() - done);

@@ -72,7 +72,7 @@ class BufferedOutput {
  public:
   // The buffer is taken whole at once: grown a piece at a time, it would be
   // copied a dozen times on its way to full.
-  explicit BufferedOutput(int handle) : handle_(handle) { buffer_.reserve(kCapacity + kPieceRoom); }
+  explicit BufferedOutput(int handle);
   BufferedOutput(const BufferedOutput&) = delete;
   BufferedOutput& operator=(const BufferedOutput&) = delete;
 
@@ -98,6 +98,13 @@ class BufferedOutput {
   bool failed_ = false;
   int errorNumber_ = 0;
   std::vector<uint8_t> buffer_;
+  // For the tests that end a run while it writes: with the variable
+  // kStopBeforeWriteVariable set to N, the process stops itself (SIGSTOP)
+  // just before its N-th write, a point it reaches for certain, however busy
+  // the machine. 0: never.
+  long writesBeforeStop_ = 0;
 };
+
+constexpr const char* kStopBeforeWriteVariable = "VERIX_TEST_STOP_BEFORE_WRITE";
 
 }  // namespace verix

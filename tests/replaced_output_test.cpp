@@ -1,14 +1,12 @@
 // An existing GIF written over by the verix binary: whatever ends the run
 // (a finished picture, a key, a full disk, a signal, a kill), the name
 // holds the old file whole or the new one whole, and nothing beside it.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "bench/synthetic_pictures.h"
 #include "tests/run_program.h"
+#include "support/files.h"
 #include "tests/test_files.h"
 
 namespace verix {
@@ -32,34 +31,6 @@ std::vector<uint8_t> oldBytes() {
   std::vector<uint8_t> bytes(3 * 1024 * 1024);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 251);
   return bytes;
-}
-
-// The state letter of a process in /proc: 'Z' once it has ended.
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? 'Z' : text[close + 2];
-}
-
-// How many bytes the run `pid` has written to a file in `folder` other than
-// the one `oldInode` names (its new file, with a name or without); -1 while
-// it has none open.
-int64_t bytesWrittenIn(pid_t pid, const std::string& folder, ino_t oldInode) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* list = opendir(fds.c_str());
-  if (list == nullptr) return -1;
-  int64_t written = -1;
-  while (dirent* entry = readdir(list)) {
-    const std::string fd = fds + "/" + entry->d_name;
-    char target[4096];
-    const ssize_t length = readlink(fd.c_str(), target, sizeof target - 1);
-    if (length <= 0 || std::string(target, length).rfind(folder + "/", 0) != 0) continue;
-    struct stat info {};
-    if (stat(fd.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_ino != oldInode) written = info.st_size;
-  }
-  closedir(list);
-  return written;
 }
 
 class ReplacedOutputTest : public ::testing::Test {
@@ -88,62 +59,47 @@ class ReplacedOutputTest : public ::testing::Test {
   const std::string old_ = dir_.file("out/old.gif");
 };
 
-TEST_F(ReplacedOutputTest, ARunKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole) {
+TEST_F(ReplacedOutputTest, ARunEndedBeforeAnyOfItsWritesLeavesTheOldFileWhole) {
   const std::vector<uint8_t> old = oldBytes();
   const std::vector<uint8_t> gif = gifOf({noise_, "-d3"});
   ASSERT_GT(gif.size(), 300000u);
+  // Each run stops itself just before its n-th write, for n = 1, 2, ...,
+  // and is ended there; the first n that the run never reaches lets it
+  // finish. The buffer holds 64 KB, so there are about gif.size() / 64 KB
+  // writes.
+  const int mostWrites = static_cast<int>(gif.size() / (64 * 1024)) + 2;
   // SIGKILL, and a signal the program catches: with the terminal on its
   // standard input, SIGTERM restores the terminal and ends the run.
   for (int signal : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
-    int oldKept = 0, killedWhileNamed = 0;
-    // Killed at once; as soon as the new file exists; then after each
-    // 32 KB it holds; and not at all.
-    std::vector<int64_t> points = {-2, 0};
-    for (int64_t at = 32 * 1024; at < static_cast<int64_t>(gif.size()); at += 32 * 1024) points.push_back(at);
-    points.push_back(-1);
-    for (int64_t point : points) {
-      SCOPED_TRACE(::testing::Message() << "killed at " << point);
+    bool finished = false;
+    for (int write = 1; !finished; ++write) {
+      SCOPED_TRACE(::testing::Message() << "ended before write " << write);
+      ASSERT_LE(write, mostWrites) << "more writes than such a GIF takes";
       testing::writeFile(old_, old);
-      struct stat info {};
-      ASSERT_EQ(stat(old_.c_str(), &info), 0);
       testing::Streams streams;
       streams.terminalInput = signal == SIGTERM;
+      streams.environment = {{kStopBeforeWriteVariable, std::to_string(write)}};
       testing::RunningProgram run(kVerix, {noise_, "-d3", "-o" + old_}, streams);
-      if (point != -1) {
-        while (point >= 0 && processState(run.pid()) != 'Z' &&
-               bytesWrittenIn(run.pid(), dir_.file("out"), info.st_ino) < point) {
-          usleep(50);
-        }
+      const bool stopped = run.awaitStop();
+      if (stopped) {
         kill(run.pid(), signal);
+        kill(run.pid(), SIGCONT);
       }
       const testing::ProgramResult result = run.finish();
-      const std::vector<uint8_t> now = testing::readFile(old_);
-      if (now == old) {
-        ++oldKept;
+      ASSERT_FALSE(result.hung);
+      if (stopped) {
         EXPECT_NE(result.status, 0);
+        EXPECT_EQ(testing::readFile(old_), old) << "the old file is not whole";
       } else {
-        EXPECT_EQ(now, gif) << "neither the old file nor the new one: " << now.size() << " bytes";
+        finished = true;
+        EXPECT_EQ(result.status, 0);
+        EXPECT_GT(write, 2) << "the GIF was written in more than one piece";
+        EXPECT_EQ(testing::readFile(old_), gif) << "the new file is not whole";
       }
-      // A kill can fall between the two system calls that give the new
-      // file its name: it then keeps the hidden one, which a user can tell.
-      std::set<std::string> names = testing::namesIn(dir_.file("out"));
-      names.erase("old.gif");
-      if (signal == SIGKILL && point != -1 && names.size() == 1 && names.begin()->starts_with(".old.gif.verix-")) {
-        const std::string stale = dir_.file("out/" + *names.begin());
-        EXPECT_EQ(testing::readFile(stale), gif);
-        std::filesystem::remove(stale);
-        ++killedWhileNamed;
-      } else {
-        EXPECT_EQ(names, std::set<std::string>{});
-      }
+      // Nothing beside it: the new file had no name yet, or was put in place.
+      EXPECT_EQ(testing::namesIn(dir_.file("out")), std::set<std::string>{"old.gif"});
     }
-    // The last pieces of the file reach the disk together, just before it
-    // is named, so on a busy machine a few of the last points can fall
-    // there; most never do.
-    EXPECT_LE(killedWhileNamed, static_cast<int>(points.size()) / 4);
-    // The kills after 32 KB and more came while the file was written.
-    EXPECT_GE(oldKept, static_cast<int>(points.size()) / 2);
   }
 }
 

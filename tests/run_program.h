@@ -155,6 +155,22 @@ class RunningProgram {
   // Types at the program's terminal (with `terminalInput`).
   bool type(const std::string& keys) { return terminal_ && terminal_->type(keys); }
 
+  // Waits until the program stops itself (SIGSTOP) or ends: true when it
+  // stopped, false when it ended or was given up on (finish() then tells how).
+  bool awaitStop() {
+    for (int waitedMs = 0; child_ > 0 && !ended_ && waitedMs < kGiveUpAfterMs; waitedMs += kStopSliceMs) {
+      int wait = 0;
+      const pid_t seen = waitpid(child_, &wait, WUNTRACED | WNOHANG);
+      if (seen == child_ && WIFSTOPPED(wait)) return true;
+      if (seen == child_) {
+        ended_ = wait;
+        return false;
+      }
+      usleep(kStopSliceMs * 1000);
+    }
+    return false;
+  }
+
   // Everything the program prints until it ends, and how it ended.
   ProgramResult finish() {
     ProgramResult result;
@@ -178,7 +194,11 @@ class RunningProgram {
       result.output.append(buffer, static_cast<size_t>(got));
     }
     int wait = 0;
-    waitpid(child_, &wait, 0);
+    if (ended_) {
+      wait = *ended_;
+    } else {
+      waitpid(child_, &wait, 0);
+    }
     finished_ = true;
     result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
     return result;
@@ -186,9 +206,12 @@ class RunningProgram {
 
  private:
   std::optional<PseudoTerminal> terminal_;
+  static constexpr int kStopSliceMs = 5;
   pid_t child_ = -1;
   int output_ = -1;
   bool finished_ = false;
+  // How it ended, once awaitStop() saw it.
+  std::optional<int> ended_;
 };
 
 inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
