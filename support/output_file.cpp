@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -91,10 +92,19 @@ std::string hiddenNameFor(const std::string& name) {
   return hidden;
 }
 
+// A folder to make, rename and remove names in.
+FileHandle openFolder(const std::string& folder) {
+#ifdef O_PATH
+  return FileHandle(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+#else
+  return FileHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
+}
+
 // How often a hidden name is drawn again when one of that name exists.
 constexpr int kHiddenNameTries = 100;
 
-// --- A hidden name that a signal must not leave behind ----------------------
+// --- A name that a signal must not leave behind ----------------------------
 
 // The signals whose default ends the program, the crashes' included.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
@@ -102,24 +112,39 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,  
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
-// A signal handler can reach only what is static: the folder and the hidden
-// name to remove, and the way each signal went before.
-struct HiddenFile {
+// A signal handler can reach only what is static: the folder and the name
+// to remove, and the way each signal went before. A created file's name is
+// removed only while it reaches that file (device and inode) and the file
+// is empty: once the GIF began, the file keeps what reached it.
+struct NameToRemove {
   volatile sig_atomic_t armed = 0;
   int folder = -1;
   char name[NAME_MAX + 1] = {};
+  bool onlyIfEmpty = false;
+  dev_t device = 0;
+  ino_t inode = 0;
   struct sigaction previous[kSignalCount] {};
   bool handled[kSignalCount] = {};
 };
-HiddenFile hiddenFile;
+NameToRemove toRemove;
+
+// Whether the name still reaches the created file, empty (fstatat and
+// unlinkat may be called from a signal handler).
+bool namesEmptyFile(int folder, const char* name, dev_t device, ino_t inode) {
+  struct stat info {};
+  return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device && info.st_ino == inode &&
+         info.st_size == 0;
+}
 
 void removeAndPassOn(int signal) {
   const int savedErrno = errno;
-  if (hiddenFile.armed) (void)::unlinkat(hiddenFile.folder, hiddenFile.name, 0);
+  if (toRemove.armed &&
+      (!toRemove.onlyIfEmpty || namesEmptyFile(toRemove.folder, toRemove.name, toRemove.device, toRemove.inode)))
+    (void)::unlinkat(toRemove.folder, toRemove.name, 0);
   // The signal goes the way it went before once this handler returns: it
   // stays blocked until then.
   for (int i = 0; i < kSignalCount; ++i)
-    if (kEndingSignals[i] == signal) sigaction(signal, &hiddenFile.previous[i], nullptr);
+    if (kEndingSignals[i] == signal) sigaction(signal, &toRemove.previous[i], nullptr);
   raise(signal);
   errno = savedErrno;
 }
@@ -139,33 +164,39 @@ void removeFirst() {
     struct sigaction current {};
     sigaction(kEndingSignals[i], nullptr, &current);
     if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == removeAndPassOn) continue;
-    hiddenFile.previous[i] = current;
-    hiddenFile.handled[i] = !isIgnored(current);
-    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
+    toRemove.previous[i] = current;
+    toRemove.handled[i] = !isIgnored(current);
+    if (toRemove.handled[i]) sigaction(kEndingSignals[i], &action, nullptr);
   }
 }
 
 // From now on a signal that ends the program first removes `name` from
-// `folder`. One hidden name at a time.
-void removeOnSignal(int folder, const std::string& name) {
-  const bool handling = hiddenFile.armed;
-  hiddenFile.armed = 0;
-  hiddenFile.folder = folder;
-  std::strncpy(hiddenFile.name, name.c_str(), sizeof hiddenFile.name - 1);
-  hiddenFile.armed = 1;
+// `folder`; with `created`, only while it names that file, empty. One name
+// at a time.
+void removeOnSignal(int folder, const std::string& name, const struct stat* created = nullptr) {
+  const bool handling = toRemove.armed;
+  toRemove.armed = 0;
+  toRemove.folder = folder;
+  std::strncpy(toRemove.name, name.c_str(), sizeof toRemove.name - 1);
+  toRemove.onlyIfEmpty = created != nullptr;
+  toRemove.device = created ? created->st_dev : 0;
+  toRemove.inode = created ? created->st_ino : 0;
+  // The handler sees the name whole once it is armed.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  toRemove.armed = 1;
   if (!handling) removeFirst();
 }
 
 // Handlers set since removeOnSignal go behind the one that removes the name.
 void removeOnSignalFirst() {
-  if (hiddenFile.armed) removeFirst();
+  if (toRemove.armed) removeFirst();
 }
 
 void keepOnSignal() {
-  if (!hiddenFile.armed) return;
-  hiddenFile.armed = 0;
+  if (!toRemove.armed) return;
+  toRemove.armed = 0;
   for (int i = 0; i < kSignalCount; ++i)
-    if (hiddenFile.handled[i]) sigaction(kEndingSignals[i], &hiddenFile.previous[i], nullptr);
+    if (toRemove.handled[i]) sigaction(kEndingSignals[i], &toRemove.previous[i], nullptr);
 }
 
 // The file position is what has been written, each write having started
@@ -188,21 +219,18 @@ bool OutputFile::failed(int errorNumber, std::string name) {
 bool OutputFile::open(const std::string& path) {
   close();
   // A new name is created now and written in place.
-  int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (handle >= 0) {
-    handle_ = FileHandle(handle);
-    return true;
-  }
+  if (createNew(path)) return true;
   if (errno != EEXIST) return failed(errno, path);
-  // A dangling link is a name that did not exist: opening creates its target.
+  // A dangling link is a name that did not exist: its target is created.
   struct stat before {};
   const bool existed = ::stat(path.c_str(), &before) == 0;
+  const std::optional<std::string> target = linkTarget(path);
+  if (!existed && target && createNew(*target)) return true;
   // An existing file is opened as the run always opened it: one it may not
   // write is refused, and a FIFO waits for its reader.
-  handle = openOutput(path.c_str());
+  const int handle = openOutput(path.c_str());
   if (handle < 0) return failed(errno, path);
   struct stat old {};
-  const std::optional<std::string> target = linkTarget(path);
   if (!existed || ::fstat(handle, &old) != 0 || !S_ISREG(old.st_mode) || !target) {
     handle_ = FileHandle(handle);
     return true;
@@ -211,13 +239,29 @@ bool OutputFile::open(const std::string& path) {
   return openReplacement(old, *target);
 }
 
+bool OutputFile::createNew(const std::string& path) {
+  const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (handle < 0) return false;
+  handle_ = FileHandle(handle);
+  // Without its folder the name cannot be taken away again: the file then
+  // stays, as a name written in place always did.
+  struct stat made {};
+  folder_ = openFolder(folderOf(path));
+  if (!folder_.isOpen() || ::fstat(handle, &made) != 0) {
+    folder_.close();
+    return true;
+  }
+  name_ = nameOf(path);
+  created_ = true;
+  createdDevice_ = made.st_dev;
+  createdInode_ = made.st_ino;
+  removeOnSignal(folder_.get(), name_, &made);
+  return true;
+}
+
 bool OutputFile::openReplacement(const struct stat& old, const std::string& target) {
   const std::string folder = folderOf(target);
-#ifdef O_PATH
-  folder_ = FileHandle(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-#else
-  folder_ = FileHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-#endif
+  folder_ = openFolder(folder);
   if (!folder_.isOpen()) return failed(errno, folder);
   name_ = nameOf(target);
   int handle = -1;
@@ -280,6 +324,15 @@ void OutputFile::forgetHiddenName() {
   keepOnSignal();
 }
 
+void OutputFile::forgetEmptyNewFile() {
+  // Another run may have put a file of its own under the name since.
+  if (!created_) return;
+  if (namesEmptyFile(folder_.get(), name_.c_str(), createdDevice_, createdInode_))
+    (void)::unlinkat(folder_.get(), name_.c_str(), 0);
+  created_ = false;
+  keepOnSignal();
+}
+
 bool OutputFile::putInPlace() {
   if (!handle_.isOpen()) return true;
   struct stat info {};
@@ -304,6 +357,7 @@ bool OutputFile::putInPlace() {
 
 void OutputFile::close() {
   if (handle_.isOpen() && !replacing_) cutAfterWritten(handle_.get());
+  forgetEmptyNewFile();
   forgetHiddenName();
   handle_.close();
   folder_.close();

@@ -55,6 +55,86 @@ TEST(OutputFileTest, ANewNameIsCreatedAtOnceAndHoldsWhatWasWrittenHoweverTheWrit
   }
 }
 
+// A run that ends before its GIF began (a refusal, a key in the census)
+// leaves no file where none stood, however the writing is ended.
+TEST(OutputFileTest, ANewNameNothingWasWrittenToIsTakenAwayAgain) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("pictures"));
+  std::filesystem::create_symlink("pictures/made.gif", dir.file("dangling.gif"));
+  enum class End { kPutInPlace, kClose, kDestroy };
+  struct Case {
+    const char* name;
+    End end;
+  };
+  const Case cases[] = {
+      {"put in place, as after a key", End::kPutInPlace},
+      {"closed, as after a fatal error", End::kClose},
+      {"thrown away with the object", End::kDestroy},
+  };
+  // The name itself, and the target a link to no file names.
+  struct Name {
+    std::string opened;
+    std::string created;
+  };
+  const Name names[] = {{dir.file("new.gif"), dir.file("new.gif")},
+                        {dir.file("dangling.gif"), dir.file("pictures/made.gif")}};
+  for (const Name& name : names) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name.opened + ", " + c.name);
+      {
+        OutputFile output;
+        ASSERT_TRUE(output.open(name.opened));
+        EXPECT_TRUE(std::filesystem::exists(name.created)) << "the name is checked by the open";
+        if (c.end == End::kPutInPlace) {
+          EXPECT_TRUE(output.putInPlace());
+        } else if (c.end == End::kClose) {
+          output.close();
+        }
+        if (c.end != End::kDestroy) {
+          EXPECT_FALSE(std::filesystem::exists(name.created));
+        }
+      }
+      EXPECT_FALSE(std::filesystem::exists(name.created));
+      EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"pictures", "dangling.gif"}));
+      EXPECT_EQ(testing::namesIn(dir.file("pictures")), std::set<std::string>{});
+    }
+  }
+}
+
+// The name is taken away only while it still reaches the file this open
+// created: another run may have put a file of its own there, empty or not.
+TEST(OutputFileTest, ANewNameThatNowReachesAnotherFileIsLeftAlone) {
+  testing::TempDir dir;
+  const std::string path = dir.file("new.gif");
+  const std::string other = dir.file("other.gif");
+  struct Case {
+    const char* name;
+    bool renamedOver;  // else removed and made again
+  };
+  const Case cases[] = {
+      {"another file renamed over it", true},
+      {"removed and made again", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    OutputFile output;
+    ASSERT_TRUE(output.open(path));
+    // Empty, as the open's own file is: only the inode tells them apart.
+    if (c.renamedOver) {
+      testing::writeFile(other, {});
+      std::filesystem::rename(other, path);
+    } else {
+      std::filesystem::remove(path);
+      testing::writeFile(path, {});
+    }
+    const ino_t inode = statOf(path).st_ino;
+    output.close();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(statOf(path).st_ino, inode);
+  }
+}
+
 TEST(OutputFileTest, AnExistingFileStaysWholeUntilItsReplacementIsPutInPlace) {
   testing::TempDir dir;
   const std::string path = dir.file("old.gif");
@@ -251,6 +331,15 @@ TEST(OutputFileTest, WhatCannotBeOpenedSaysWhyAndWhere) {
   _exit(4);
 }
 
+// Creates `path`, writes `count` bytes to it, and ends by `signal`.
+[[noreturn]] void endNewFileBySignal(const std::string& path, size_t count, int signal) {
+  OutputFile output;
+  if (!output.open(path)) _exit(3);
+  if (count > 0) writeAll(output.handle(), newBytes(count));
+  raise(signal);
+  _exit(4);
+}
+
 void exitWith42(int) { _exit(42); }
 
 TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
@@ -308,6 +397,42 @@ TEST(OutputFileTest, ASignalThatEndsTheProgramLeavesTheOldFileAndNoHiddenName) {
         {
           OutputFile output(Replacement::kHiddenName);
           if (!output.open(path)) _exit(3);
+          output.close();
+        }
+        struct sigaction action {};
+        sigaction(SIGTERM, nullptr, &action);
+        _exit(action.sa_handler == exitWith42 ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A signal that ends the run before anything reached a new file leaves no
+// file; once bytes reached it, the file keeps them.
+TEST(OutputFileTest, ASignalTakesANewNameAwayOnlyWhileItsFileIsEmpty) {
+  testing::TempDir dir;
+  const std::string path = dir.file("new.gif");
+  struct Case {
+    int signal;
+    size_t written;
+  };
+  const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGPIPE, 0}, {SIGTERM, 100}, {SIGHUP, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << strsignal(c.signal) << ", " << c.written << " bytes written");
+    std::filesystem::remove(path);
+    EXPECT_EXIT(endNewFileBySignal(path, c.written, c.signal), ::testing::KilledBySignal(c.signal), "");
+    if (c.written == 0) {
+      EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{});
+    } else {
+      EXPECT_EQ(testing::readFile(path), newBytes(c.written));
+    }
+  }
+  // Once the writing has ended, a signal goes the way it went before.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGTERM, exitWith42);
+        {
+          OutputFile output;
+          if (!output.open(dir.file("closed.gif"))) _exit(3);
           output.close();
         }
         struct sigaction action {};

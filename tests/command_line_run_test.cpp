@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "tests/run_program.h"
 #include "tests/test_files.h"
@@ -14,6 +15,7 @@ using testing::fatalBanner;
 using testing::runProgram;
 
 const std::string kVerix = VERIX_BINARY;
+const std::string kVerixPc = VERIX_PC_BINARY;
 
 const std::string kUsage =
     "\n"
@@ -177,6 +179,68 @@ TEST(CommandLineRunTest, ARunThatFailsBeforeTheGifLeavesAnExistingOutputAsItWas)
   EXPECT_LT(gif.size(), oldBytes.size());
   EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF87a");
   EXPECT_EQ(gif.back(), ';');
+}
+
+// Where no file stood, a run that ends before its GIF began leaves none,
+// and an existing file stays as it was; what a GIF that began wrote is kept.
+TEST(CommandLineRunTest, ARunThatEndsBeforeTheGifBeganLeavesNoFileWhereNoneStood) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("out"));
+  const std::string output = dir.file("out/picture.gif");
+  auto picture = [&](const std::string& name, std::vector<uint8_t> bytes) {
+    testing::writeFile(dir.file(name), bytes);
+    return dir.file(name);
+  };
+  auto colours = [](int x, int y) { return testing::Rgb{uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y)}; };
+  const std::string small = picture("small.tga", testing::targaFile(10, 20, colours));
+  const std::string tall = picture("tall.tga", testing::targaFile(100, 2000, colours));
+  const std::string wide = picture("1501.tga", testing::targaHeader(1501, 2));
+  const std::vector<uint8_t> oldBytes(5000, 0x47);
+  enum class Kept { kNothing, kPartOfTheGif, kTheWholeGif };
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;  // and -o<output>
+    int status;
+    std::string banner;  // of a fatal end
+    Kept kept;
+  } cases[] = {
+      {kVerix, {tall}, 1, "Too tall!", Kept::kNothing},
+      {kVerix, {picture("h0.tga", testing::targaHeader(5, 0))}, 1, "Something's not right...", Kept::kNothing},
+      {kVerix, {picture("empty.tga", {})}, 1, "Something's not right...", Kept::kNothing},
+      {kVerix, {wide, "-d3"}, 1, "Too wide! Use -x1500 or less.", Kept::kNothing},
+      // A key at the first poll: in the census of -d2; at the first row of
+      // -d3, which has none, once the GIF's header is written.
+      {kVerixPc, {"--key-at=0", "--", small, "-d2"}, 0, "", Kept::kNothing},
+      {kVerixPc, {"--key-at=0", "--", small, "-d3"}, 0, "", Kept::kPartOfTheGif},
+      {kVerix, {small, "-d3"}, 0, "", Kept::kTheWholeGif},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("-o" + output);
+    // A new name first: its GIF, if any, is what an existing file is
+    // replaced with next.
+    std::filesystem::remove(output);
+    auto result = runProgram(c.program, arguments);
+    EXPECT_EQ(result.status, c.status);
+    if (!c.banner.empty()) {
+      EXPECT_TRUE(result.output.ends_with(fatalBanner(c.banner))) << result.output;
+    }
+    const std::vector<uint8_t> gif = testing::readFile(output);
+    if (c.kept == Kept::kNothing) {
+      EXPECT_EQ(testing::namesIn(dir.file("out")), std::set<std::string>{});
+    } else {
+      EXPECT_EQ(testing::namesIn(dir.file("out")), std::set<std::string>{"picture.gif"});
+      ASSERT_GE(gif.size(), 6u);
+      EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF87a");
+      EXPECT_EQ(gif.back() == ';', c.kept == Kept::kTheWholeGif);
+    }
+    testing::writeFile(output, oldBytes);
+    result = runProgram(c.program, arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(testing::readFile(output), c.kept == Kept::kNothing ? oldBytes : gif);
+    EXPECT_EQ(testing::namesIn(dir.file("out")), std::set<std::string>{"picture.gif"});
+  }
 }
 
 // A failed system call also says why, in one line on standard error; the
