@@ -74,6 +74,10 @@ RleRowIndex::RleRowIndex(int handle, int32_t streamOffset, int32_t width, int32_
   // one stored pixel is passed over only after its last copy.
   int32_t left = 0;
   bool run = false;
+  // Every row a run covers needs its pixel, so a missing one cuts short
+  // the row the run began in.
+  int32_t runRow = 0;
+  int32_t firstShortRow = rows;
   bool ended = false;
   for (int32_t k = 0; k < rows && !ended; ++k) {
     starts_.push_back({static_cast<int32_t>(stream.position()), left, run && left > 0});
@@ -82,26 +86,37 @@ RleRowIndex::RleRowIndex(int handle, int32_t streamOffset, int32_t width, int32_
         uint8_t header = 0;
         if (!stream.next(header)) {
           ended = true;
+          firstShortRow = k;
           break;
         }
         const Packet packet = packetOf(header);
         left = packet.count;
         run = packet.run;
+        runRow = k;
       }
       const int32_t take = std::min(left, needed);
       left -= take;
       needed -= take;
       if (run) {
-        if (left == 0) ended = !stream.skip(pixelBytes);
-      } else {
-        ended = !stream.skip(int64_t{take} * pixelBytes);
+        if (left == 0 && !stream.skip(pixelBytes)) {
+          ended = true;
+          firstShortRow = runRow;
+        }
+      } else if (!stream.skip(int64_t{take} * pixelBytes)) {
+        ended = true;
+        firstShortRow = k;
       }
     }
   }
   // A run still going past the last row keeps its pixel after the offset.
   const bool runGoesOn = !ended && run && left > 0;
   const int64_t end = stream.position() + (runGoesOn ? pixelBytes : 0);
-  complete_ = !ended && static_cast<int32_t>(starts_.size()) == rows && (!runGoesOn || stream.skip(pixelBytes));
+  if (runGoesOn && !stream.skip(pixelBytes)) {
+    ended = true;
+    firstShortRow = runRow;
+  }
+  complete_ = !ended && static_cast<int32_t>(starts_.size()) == rows;
+  wholeRows_ = complete_ ? rows : firstShortRow;
   endOffset_ = static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
 }
 

@@ -39,6 +39,8 @@ class RleRowIndex {
   int32_t spanBytes(int32_t k) const;
   // Whether the stream holds every pixel of every row.
   bool complete() const { return complete_; }
+  // How many rows, from the first on, the stream holds every pixel of.
+  int32_t wholeRows() const { return wholeRows_; }
   // The most stream bytes any row's pixels can take: each pixel a packet.
   int32_t maxSpanBytes() const { return width_ * (1 + pixelBytes_); }
 
@@ -48,6 +50,7 @@ class RleRowIndex {
   std::vector<RleRowStart> starts_;
   int32_t endOffset_ = 0;  // just past the last stream byte the walk used
   bool complete_ = false;
+  int32_t wholeRows_ = 0;
 };
 
 // Expands one row's packets: `span` holds the stream bytes from

@@ -79,6 +79,7 @@ TEST_F(RleRowIndexTest, PacketsRunningAcrossRowEndsAreTakenUpWhereTheyLeftOff) {
     EXPECT_EQ(row(k), rows[k].pixels);
   }
   EXPECT_FALSE(index_->reaches(3));
+  EXPECT_EQ(index_->wholeRows(), 3);
 }
 
 TEST_F(RleRowIndexTest, ARunLongerThanSeveralRowsAndOneGoingOnPastTheLastRow) {
@@ -95,6 +96,7 @@ TEST_F(RleRowIndexTest, ARunLongerThanSeveralRowsAndOneGoingOnPastTheLastRow) {
   // Row 3 starts at the second run's pixel, which it still needs.
   EXPECT_EQ(index_->start(3).offset, kPrefixBytes + 4);
   EXPECT_EQ(index_->spanBytes(3), 2);
+  EXPECT_EQ(index_->wholeRows(), 4);
 }
 
 TEST_F(RleRowIndexTest, AStreamThatEndsEarlyGivesTheWholePixelsItHasAndReachesNoFurther) {
@@ -102,13 +104,20 @@ TEST_F(RleRowIndexTest, AStreamThatEndsEarlyGivesTheWholePixelsItHasAndReachesNo
     const char* name;
     Bytes stream;
     std::vector<Bytes> rows;  // the rows reached, and the pixels each gets
+    int32_t wholeRows;
   } cases[] = {
       // Width 2, one byte a pixel, 4 rows.
-      {"inside a raw packet", {0x04, 1, 2, 3}, {{1, 2}, {3}}},
+      {"inside a raw packet", {0x04, 1, 2, 3}, {{1, 2}, {3}}, 1},
       // The run's header is there, its pixel is not: rows 1 and 2 get none.
-      {"run pixel missing", {0x01, 1, 2, 0x83}, {{1, 2}, {}, {}}},
-      {"at a row end", {0x01, 1, 2}, {{1, 2}, {}}},
-      {"no stream at all", {}, {{}}},
+      {"run pixel missing", {0x01, 1, 2, 0x83}, {{1, 2}, {}, {}}, 1},
+      {"run over rows 0 to 2, pixel missing", {0x85}, {{}, {}, {}}, 0},
+      // Row 3 begins a run of 128 that has no pixel.
+      {"run going on past the last row, pixel missing",
+       {0x05, 1, 2, 3, 4, 5, 6, 0xFF},
+       {{1, 2}, {3, 4}, {5, 6}, {}},
+       3},
+      {"at a row end", {0x01, 1, 2}, {{1, 2}, {}}, 1},
+      {"no stream at all", {}, {{}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +127,8 @@ TEST_F(RleRowIndexTest, AStreamThatEndsEarlyGivesTheWholePixelsItHasAndReachesNo
       EXPECT_EQ(row(k), c.rows[k]) << k;
     }
     EXPECT_FALSE(index_->reaches(static_cast<int32_t>(c.rows.size())));
+    EXPECT_EQ(index_->wholeRows(), c.wholeRows);
+    EXPECT_FALSE(index_->complete());
     closeFile(handle_);
     handle_ = -1;
   }

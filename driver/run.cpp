@@ -113,6 +113,9 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   if (threadedGif) writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();
+  // Here, and only here: the passes read rows several times, on several
+  // threads.
+  input.reportEarlyEnd();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
   Block WorkingMap = checkedAlloc(kColorMapBytes);
   const bool busyProcessors = buildPalette(input, PresenceMap, WorkingMap);

@@ -81,6 +81,34 @@ void TargaInput::allocateRowBuffer() {
   rowBuffer_ = checkedAlloc(rowBytes);
 }
 
+void TargaInput::reportEarlyEnd() {
+  const int32_t height = sourceHeight_;
+  const int32_t whole = wholeStoredRows();
+  if (whole >= height) return;
+  const std::string ofHeight = " of " + std::to_string(height);
+  // Missing pixels keep what the row buffer held, which starts black.
+  if (whole > 0) {
+    services_.printErrorLine(inputName_ + ": the file ends after row " + std::to_string(whole) + ofHeight +
+                             "; the rest repeats earlier rows");
+  } else {
+    services_.printErrorLine(inputName_ + ": the file ends before row 1" + ofHeight +
+                             " is whole; the picture is black but for the part of row 1 that is there");
+  }
+}
+
+int32_t TargaInput::wholeStoredRows() {
+  const int32_t height = sourceHeight_;
+  if (readsAsDeclared() && header_.rle()) {
+    indexRleRows();
+    return rleIndex_->wholeRows();
+  }
+  const int64_t size = fileSize(inputHandle_);
+  if (size < 0) return height;  // nothing can be told
+  const int64_t first = readsAsDeclared() ? header_.pixelDataOffset() : kPixelOffset;
+  const int64_t rowBytes = int64_t{sourceWidth_} * (readsAsDeclared() ? decoder_->storedBytes() : kBytesPerPixel);
+  return static_cast<int32_t>(std::clamp<int64_t>((size - first) / rowBytes, 0, height));
+}
+
 void TargaInput::fetchSourceRow(int16_t r) {
   if (r == lastSourceRow_) return;
   const bool topRowFirst = (imageDescriptor_ & kTopRowFirst) != 0;

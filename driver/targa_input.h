@@ -41,6 +41,12 @@ class TargaInput : public RowSource {
   // not fit a signed 16-bit number ends the run with "malloc <=0.".
   void allocateRowBuffer();
 
+  // For a file that ends before its last stored row: one line on standard
+  // error with its name, the rows it holds whole and the header's height.
+  // A whole file says nothing. The run calls it once, before the passes;
+  // reading rows never says it. REQUIRES: readTargaHeader.
+  void reportEarlyEnd();
+
   // Makes sourceRow() picture row r (0 = top); no read when it already is.
   // REQUIRES: allocateRowBuffer.
   void fetchSourceRow(int16_t r);
@@ -73,8 +79,10 @@ class TargaInput : public RowSource {
   bool readsAsDeclared() const { return kind_ == TargaKind::Declared; }
   // The pixel decoder and colour map of a declared file.
   void prepareDeclaredPixels();
-  // The RLE row index, built at the first row read.
+  // The RLE row index, built when first needed.
   void indexRleRows();
+  // The stored rows, from the first on, whose every pixel is in the file.
+  int32_t wholeStoredRows();
   // Stored row `fileRow` into `row`; what the file cannot supply keeps
   // what `row` held. Positioned reads only: safe on several threads, each
   // with its own `scratch`. REQUIRES: indexRleRows for an RLE file.
@@ -105,7 +113,7 @@ class TargaInput : public RowSource {
   // Declared files only.
   ColorLookup colorMap_;
   std::optional<PixelDecoder> decoder_;
-  std::optional<RleRowIndex> rleIndex_;  // built at the first row read
+  std::optional<RleRowIndex> rleIndex_;  // built when first needed
   Scratch scratch_;                      // the reads of this thread
 
   // Stored rows aheadFirst_ on, aheadCount_ of them, read ahead.

@@ -683,6 +683,85 @@ TEST_F(TargaInputTest, RowsServeAnyOrderOnlyWhenEveryStoredRowIsWhole) {
   }
 }
 
+// A file that ends before its last stored row says so in one line when
+// the run asks, counting the stored rows it holds whole; the census passes
+// and the rows fetched for the picture add nothing, and a whole file says
+// nothing. Counts worked by hand from the bytes cut off.
+TEST_F(TargaInputTest, AFileThatEndsEarlySaysWhereOnceOnStandardError) {
+  auto cut = [](std::vector<uint8_t> file, size_t bytesOff) {
+    file.resize(file.size() - bytesOff);
+    return file;
+  };
+  // 4 x 5, top row first: 12 bytes a row.
+  const std::vector<uint8_t> plain = testing::targaFile(4, 5, [](int x, int y) {
+    return Rgb{uint8_t(x), uint8_t(y), 7};
+  });
+  std::vector<uint8_t> undeclared(kTargaHeaderBytes, 0);  // 2 x 2, 6 bytes a row
+  undeclared[kWidthOffset] = 2;
+  undeclared[kHeightOffset] = 2;
+  undeclared.insert(undeclared.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  // The 4 x 3 declared pictures.
+  const DeclaredKind mapped{"mapped", kColorMapped, kDepth8, kDepth24};
+  const DeclaredKind trueColor32{"true colour 32", kTrueColor, kDepth32};
+  const DeclaredKind greyAlpha{"grey and alpha", kGrey, kDepth16};
+  const DeclaredKind rle{"RLE true colour 24", kTrueColor + kRleType, kDepth24};
+  // 2 x 3 grey RLE: row 0 whole, then a run of 4 over rows 1 and 2 whose
+  // pixel is missing.
+  TargaLayout rleGrey;
+  rleGrey.imageType = kGrey + kRleType;
+  rleGrey.pixelDepth = kDepth8;
+  rleGrey.width = 2;
+  rleGrey.height = 3;
+  std::vector<uint8_t> runWithoutPixel = targaPrologue(rleGrey);
+  appendRawPacket(runWithoutPixel, std::vector<uint8_t>{1, 2}, 1);
+  runWithoutPixel.push_back(0x83);
+  const std::string endsBeforeRow1 = "is whole; the picture is black but for the part of row 1 that is there";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string error;  // after "verix: in.tga: the file ends "
+  } cases[] = {
+      {"plain, whole", plain, ""},
+      {"plain, cut at a row end", cut(plain, 2 * 12), "after row 3 of 5; the rest repeats earlier rows"},
+      {"plain, cut inside row 4", cut(plain, 2 * 12 - 5), "after row 3 of 5; the rest repeats earlier rows"},
+      {"plain, cut inside row 1", cut(plain, 5 * 12 - 5), "before row 1 of 5 " + endsBeforeRow1},
+      {"plain, the header alone", cut(plain, 5 * 12), "before row 1 of 5 " + endsBeforeRow1},
+      {"undeclared header, cut inside row 2", undeclared, "after row 1 of 2; the rest repeats earlier rows"},
+      // One byte a pixel after 18 bytes of map.
+      {"mapped, last pixel missing", cut(declaredFile(mapped, kTopRowFirstBit, false), 1),
+       "after row 2 of 3; the rest repeats earlier rows"},
+      // 16 bytes a row after a 5-byte ID: 54 bytes hold 1.9 rows.
+      {"32-bit with an ID, cut inside row 2", cut(declaredFile(trueColor32, 0, true), 17),
+       "after row 1 of 3; the rest repeats earlier rows"},
+      {"grey and alpha, cut at a row end", cut(declaredFile(greyAlpha, 0, false), 8),
+       "after row 2 of 3; the rest repeats earlier rows"},
+      {"RLE, whole", declaredFile(rle, 0, false), ""},
+      // The last packet holds pixels of row 3 alone.
+      {"RLE, last byte missing", cut(declaredFile(rle, 0, false), 1),
+       "after row 2 of 3; the rest repeats earlier rows"},
+      {"RLE, a run across rows 2 and 3 without its pixel", runWithoutPixel,
+       "after row 1 of 3; the rest repeats earlier rows"},
+      {"RLE, the header alone", targaPrologue(rleGrey), "before row 1 of 3 " + endsBeforeRow1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargaInput& input = start(c.file);
+    input.reportEarlyEnd();
+    // Everything the run reads afterwards.
+    {
+      Census census(*services_, input, 1);
+      census.steps().colorSensingPass();
+      census.steps().buildCountArray();
+      census.steps().imageEvaluationPass();
+    }
+    for (int16_t r = 0; r < input.sourceHeight(); ++r) input.fetchSourceRow(r);
+    for (int16_t r = input.sourceHeight() - 1; r >= 0; --r) input.fetchSourceRow(r);
+    EXPECT_EQ(machine_->console().capturedErrors(),
+              c.error.empty() ? "" : "verix: in.tga: the file ends " + c.error + "\n");
+    EXPECT_EQ(output().find("the file ends"), std::string::npos) << output();
+  }
+}
+
 TEST_F(TargaInputTest, CensusInBandsCountsAsOneThreadDoes) {
   // 512 x 512 of 65535 colours (the most counted by record number) and of
   // 65536 (the fewest counted by key), each colour in four or five pixels,

@@ -1,10 +1,13 @@
 // Pictures of other formats given to VERIX by mistake: refused by name
-// right after the lines that open the files, never shown as noise.
+// right after the lines that open the files, never shown as noise. And
+// TARGA files that end early: shown as they are, with a word about it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/targa_format.h"
 #include "tests/run_program.h"
 #include "tests/test_files.h"
 
@@ -36,6 +39,44 @@ TEST(OtherFormatsRunTest, APngJpegOrGifIsNotATargaFile) {
                                  testing::fatalBanner(input + " is not a TARGA file!"));
     // As after any refusal before the picture: the new output stays empty.
     EXPECT_TRUE(testing::readFile(output).empty());
+  }
+}
+
+// A file cut short converts as the short read has always made it, with
+// status 0: row 13 starts with the pixels it has and keeps row 12's after
+// them, and every row after repeats it. So its GIF and its text are those of
+// a whole file of that picture; standard error alone says where it ends.
+TEST(OtherFormatsRunTest, AFileCutShortConvertsAsBeforeAndSaysOnceWhereItEnds) {
+  testing::TempDir dir;
+  constexpr int kWidth = 40, kHeight = 30, kWholeRows = 12, kPixelsOfRow13 = 15;
+  auto pixel = [](int x, int y) { return testing::Rgb{uint8_t(6 * x), uint8_t(8 * y), uint8_t(x * y)}; };
+  std::vector<uint8_t> cut = testing::targaFile(kWidth, kHeight, pixel);
+  cut.resize(kTargaHeaderBytes + (kWholeRows * kWidth + kPixelsOfRow13) * kBytesPerPixel);
+  auto shown = [&](int x, int y) {
+    if (y < kWholeRows) return pixel(x, y);
+    return pixel(x, x < kPixelsOfRow13 ? kWholeRows : kWholeRows - 1);
+  };
+  for (const char* folder : {"cut", "whole"}) std::filesystem::create_directory(dir.file(folder));
+  testing::writeFile(dir.file("cut/pic.tga"), cut);
+  testing::writeFile(dir.file("whole/pic.tga"), testing::targaFile(kWidth, kHeight, shown));
+  for (const char* mode : {"-d2", "-d5"}) {
+    SCOPED_TRACE(mode);
+    auto run = [&](const std::string& folder) {
+      testing::Streams streams;
+      streams.workingDirectory = dir.file(folder);
+      streams.standardError = dir.file(folder + "/errors");
+      return testing::runProgram(kVerix, {"pic.tga", mode, "-opic.gif"}, streams);
+    };
+    const testing::ProgramResult cutRun = run("cut"), wholeRun = run("whole");
+    EXPECT_EQ(cutRun.status, 0);
+    EXPECT_EQ(wholeRun.status, 0);
+    EXPECT_EQ(cutRun.output, wholeRun.output);
+    const std::vector<uint8_t> gif = testing::readFile(dir.file("cut/pic.gif"));
+    EXPECT_FALSE(gif.empty());
+    EXPECT_EQ(gif, testing::readFile(dir.file("whole/pic.gif")));
+    const std::string line = "verix: pic.tga: the file ends after row 12 of 30; the rest repeats earlier rows\n";
+    EXPECT_EQ(testing::readFile(dir.file("cut/errors")), std::vector<uint8_t>(line.begin(), line.end()));
+    EXPECT_TRUE(testing::readFile(dir.file("whole/errors")).empty());
   }
 }
 
