@@ -119,8 +119,11 @@ fuzz: fuzz-deps
 	cmake --build $(FUZZ_BUILD) --target targa_reader_fuzzer whole_run_fuzzer gif_writer_fuzzer write-fuzz-seeds
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(CORPUS)
 
+# Every build folder the README names, the sanitizer's included.
+ASAN_BUILD := build-asan
+
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 
 # VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
 #   make web        builds the page
@@ -128,7 +131,8 @@ clean:
 #                   127.0.0.1 (WEB_PORT, default 8000)
 #   make web-test   runs it in headless Chromium against the native build
 # What only the page and its browser test need, beside the native build.
-WEB_PACKAGES := cmake ninja-build emscripten chromium chromium-driver python3-selenium
+# JSZip makes the zip of all the GIFs; esbuild makes it one script for the page.
+WEB_PACKAGES := cmake ninja-build emscripten node-jszip esbuild chromium chromium-driver python3-selenium
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 # Debian's emscripten finds its node modules only here.

@@ -47,10 +47,11 @@ for i in "${!targets[@]}"; do
     status=1
     echo "  FINDING $finding"
     grep -m 3 -E "^(==[0-9]+==ERROR|SUMMARY|verix fuzz finding)" "$work/$target.log" | sed 's/^/    /' || true
+    echo "    once mended: mkdir -p $source_dir/regressions/$target && cp $finding $source_dir/regressions/$target/NAME-OF-THE-FAULT"
   done
 done
 if [ "$status" != 0 ]; then
   echo "Fuzzing found faults. Mend each, and keep its input under fuzz/regressions/<target>/," >&2
-  echo "named for what it shows, so the unit tests replay it." >&2
+  echo "named for what it shows, so the unit tests replay it (fuzz/regressions/README.md)." >&2
 fi
 exit "$status"

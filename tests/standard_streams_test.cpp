@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,21 +51,38 @@ class StandardStreamsTest : public ::testing::Test {
 TEST_F(StandardStreamsTest, AWhileReadLoopConvertsEveryFileItIsGiven) {
   const std::vector<std::string> names = {"first", "second", "third"};
   for (size_t i = 0; i < names.size(); ++i) picture(names[i] + ".tga", static_cast<int>(i));
-  // The list comes on verix's standard input: read as keys, it would end the
-  // first run at its first row and leave the loop nothing more to read.
-  const std::string script = "cd '" + dir_.path().string() + "' && ls *.tga | while read f; do '" + kVerix +
-                             "' \"$f\" -o\"${f%.tga}.gif\"; done";
-  auto result = runProgram("/bin/sh", {"-c", script});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.status, 0) << result.output;
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const std::string gif = dir_.file(name + ".gif");
-    EXPECT_NE(result.output.find(" * Created GIF file " + name + ".gif.\n"), std::string::npos) << result.output;
-    std::vector<uint8_t> bytes = testing::readFile(gif);
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.back(), ';') << "no GIF trailer";
-    EXPECT_EQ(bytes, gifOf(dir_.file(name + ".tga")));
+  // The list comes on the program's standard input: read as keys, it would
+  // end the first run at its first row and leave the loop nothing more to
+  // read. Where a display server answers, verix opens a window for each
+  // picture; verix-pc, with no monitor, is the batch that never waits.
+  struct Case {
+    const char* name;
+    std::string command;
+    bool display;
+  };
+  const Case cases[] = {
+      {"verix with no display server", "'" + kVerix + "'", false},
+      {"verix-pc, on a desktop or not", "'" + kVerixPc + "' --", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = "cd '" + dir_.path().string() + "' && ls *.tga | while read -r f; do " + c.command +
+                               " \"$f\" -o\"${f%.tga}.gif\"; done";
+    Streams streams;
+    streams.display = c.display;
+    auto result = runProgram("/bin/sh", {"-c", script}, streams);
+    ASSERT_FALSE(result.hung);
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::string gif = dir_.file(name + ".gif");
+      EXPECT_NE(result.output.find(" * Created GIF file " + name + ".gif.\n"), std::string::npos) << result.output;
+      std::vector<uint8_t> bytes = testing::readFile(gif);
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(bytes.back(), ';') << "no GIF trailer";
+      EXPECT_EQ(bytes, gifOf(dir_.file(name + ".tga")));
+      std::filesystem::remove(gif);
+    }
   }
 }
 
