@@ -1,0 +1,73 @@
+#include "display/chips.h"
+
+#include <cassert>
+
+#include "display/bank_registers.h"
+#include "display/vga_ports.h"
+
+namespace verix {
+
+namespace {
+
+// Named in the adapter list, never detected, so never drawn on.
+constexpr ChipRow kNamedOnly[] = {
+    {.type = AdapterType::HerculesTiga16, .letter = 'O', .name = "Hercules GWS/TIGA 16-bit", .chooseMode = nullptr},
+    {.type = AdapterType::HerculesTiga24, .letter = 'P', .name = "Hercules GWS/TIGA 24-bit", .chooseMode = nullptr},
+};
+constexpr ChipFamily kNamedOnlyChips{nullptr, kNamedOnly};
+
+// The order the probes run in. A card may answer more than one of them (a
+// VESA BIOS sits on a chip with a probe of its own); the first wins.
+constexpr const ChipFamily* kProbeOrder[] = {
+    &kVesaChips,     &kAtiChips,       &kEverexChips, &kTridentChips, &kVegaChips, &kVideo7Chips,
+    &kParadiseChips, &kChipsTechChips, &kTsengChips,  &kAheadChips,   &kOakChips,
+};
+
+}  // namespace
+
+std::span<const ChipFamily* const> probeOrder() { return kProbeOrder; }
+
+namespace {
+// The row of adapter `code`, among the probes' chips and the others; null
+// when none has that code.
+const ChipRow* rowOf(int16_t code) {
+  auto inFamily = [code](const ChipFamily& family) -> const ChipRow* {
+    for (const ChipRow& row : family.chips) {
+      if (adapterCode(row.type) == code) return &row;
+    }
+    return nullptr;
+  };
+  for (const ChipFamily* family : kProbeOrder) {
+    if (const ChipRow* row = inFamily(*family)) return row;
+  }
+  if (const ChipRow* row = inFamily(kStandardVgaChips)) return row;
+  return inFamily(kNamedOnlyChips);
+}
+}  // namespace
+
+const ChipRow& chipRow(AdapterType type) {
+  const ChipRow* row = rowOf(adapterCode(type));
+  assert(row != nullptr && "every adapter type has its row");
+  return row != nullptr ? *row : kStandardVgaChips.chips.front();
+}
+
+const char* adapterName(int16_t code) {
+  const ChipRow* row = rowOf(code);
+  return row != nullptr ? row->name : "";
+}
+
+void ChipContext::writeIndexed(uint16_t port, uint8_t index, uint8_t value) {
+  machine.outWord(port, ports::indexed(index, value));
+}
+
+void ChipContext::writePageSelect(bool set) {
+  const banks::MiscOutput misc{machine.in(ports::kMiscOutputRead)};
+  machine.out(ports::kMiscOutputWrite, misc.withPage(set));
+}
+
+bool ChipContext::romBytesAre(uint16_t offset, char first, char second) {
+  return machine.peek(kVideoRomSegment, offset) == static_cast<uint8_t>(first) &&
+         machine.peek(kVideoRomSegment, static_cast<uint16_t>(offset + 1)) == static_cast<uint8_t>(second);
+}
+
+}  // namespace verix
