@@ -11,6 +11,10 @@ const kCannotRun = -1;     // verix_run: the card could not be built
 const kGifTrailer = 0x3b;  // the last byte of a whole GIF stream
 const kTapKey = 0x20;      // a tap on the waiting screen is a key like any other
 const kStopKey = 0x1b;     // Stop, and Escape anywhere, give VERIX an Escape
+// A finished picture of several stays this long before the next one runs.
+const kBatchLookMs = 1000;
+// verix-pc's --vesa-granularity: 1 to 64 KB, 64 unless given.
+const kGranularity = {min: 1, max: 64, standard: 64};
 // The closing beep: 1000 Hz for one tick of the PC's clock.
 const kBeepHz = 1000;
 const kBeepSeconds = 65536 / 1193182;
@@ -23,9 +27,10 @@ const $ = (id) => document.getElementById(id);
 // yellow of the fatal banner, the cursor saved (ESC 7) and restored (ESC 8)
 // by the progress display, the bell.
 class TextPane {
-  constructor(element, bell) {
+  constructor(element, bell, rendered) {
     this.element = element;
     this.bell = bell;
+    this.rendered = rendered;
     this.clear();
   }
 
@@ -52,6 +57,9 @@ class TextPane {
       requestAnimationFrame(() => this.render());
     }
   }
+
+  // The line the cursor is on, as shown.
+  currentLine() { return this.lines[this.row].map((cell) => cell.c).join(''); }
 
   // What the same run writes to a file: the text without the escapes.
   plainText() {
@@ -127,6 +135,7 @@ class TextPane {
     });
     this.element.replaceChildren(fragment);
     this.element.scrollTop = this.element.scrollHeight;
+    this.rendered();
   }
 }
 
@@ -147,39 +156,86 @@ function keyByte(event) {
   return 0;  // a key without a character
 }
 
-// How VERIX's fatal messages read in the status line.
-const kPlainMessages = [
-  [/^(.*) is not a TARGA file!$/, (name) => `could not read ${name}: not a TARGA file`],
-  [/^Can't open (.*)!$/, (name) => `could not open ${name}`],
-  [/^Can't write (.*)!$/, (name) => `could not write ${name}`],
-  [/^(.*) is the input file!$/, (name) => `${name} is the picture itself, so the GIF cannot have that name`],
-  [/^Not enough memory\.$/, () => 'not enough memory for this picture'],
-  [/^Too wide! Use -x1500 or less\.$/, () => 'the picture is wider than 1500 pixels: scale it to 1500 or less'],
-  [/^Too tall!$/, () => 'the picture is too tall for VERIX'],
-  [/^Whoa, pardner, 1500 is the limit on scaling!$/, () => 'VERIX scales to 1500 pixels across at most'],
-  [/^Can't scale to a negative width!$/, () => 'the width to scale to cannot be negative'],
-  [/^Something's not right\.\.\.$/, () => "the picture's header gives a size VERIX cannot use"],
-  [/^malloc <=0\.$/, () => 'the picture is too wide for VERIX to hold one of its rows'],
-];
-
-function plainWords(message) {
-  for (const [pattern, words] of kPlainMessages) {
-    const match = pattern.exec(message);
-    if (match) return words(match[1]);
-  }
-  return `VERIX stopped: ${message}`;
-}
-
 function capitalized(text) { return text.charAt(0).toUpperCase() + text.slice(1); }
 
 function seconds(ms) { return `${(ms / 1000).toFixed(ms < 1000 ? 2 : 1)} s`; }
 
+function byteCount(count) { return `${count.toLocaleString('en')} byte${count === 1 ? '' : 's'}`; }
+
 // A word of a command line as a shell takes it.
 function shellWord(word) { return /^[\w.,:=@%+\/-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`; }
 
-// The page as the module sees it (the canvas monitor and the console), and
-// as anyone inspecting it does: its state, the last run's status, outcome
-// and text.
+// What the program's own reader found in a picture's header, in words:
+// "1500 x 1500, 24-bit, RLE".
+function headerWords(info) {
+  if (info.bytes === 0) return 'an empty file';
+  if (info.kind === 'other') return 'not a TARGA file';
+  const size = `${info.width} x ${info.height}`;
+  if (info.kind === 'undeclared') return `${size}, read as 24-bit uncompressed (its header names no kind VERIX knows)`;
+  const kinds = {
+    1: `8-bit colour-mapped, ${info.mapDepth}-bit colours`,
+    2: `${info.depth}-bit`,
+    3: info.depth === 16 ? '8-bit grey with alpha' : '8-bit grey',
+  };
+  return `${size}, ${kinds[info.type]}, ${info.rle ? 'RLE' : 'uncompressed'}`;
+}
+
+// A fatal message of VERIX in the user's terms, naming the picture, with
+// what to do where there is something to do.
+function failureWords(message, picture, requestedWidth) {
+  const name = picture.name;
+  const info = picture.info;
+  const {maxSize, maxRowPixels, maxRows} = verix.limits;
+  const size = info === null ? '' : `${info.width} x ${info.height}`;
+  const fits = info === null ? 0 : info.fitsWidth;
+  const scaleHint = fits > 0 ? ` Scaled to ${fits} pixels across or less it fits: put ${fits} in "Scale to".`
+                             : ' No width to scale to makes it fit.';
+  let match;
+  if ((match = /^(.*) is not a TARGA file!$/.exec(message))) {
+    return `${match[1]} is not a TARGA file: VERIX reads TARGA pictures only.`;
+  }
+  if ((match = /^Can't open (.*)!$/.exec(message))) return `VERIX could not open ${match[1]}.`;
+  if ((match = /^Can't write (.*)!$/.exec(message))) return `VERIX could not write ${match[1]}.`;
+  if ((match = /^(.*) is the input file!$/.exec(message))) {
+    return `${match[1]} is the picture itself, so the GIF cannot have that name.`;
+  }
+  switch (message) {
+    case "Something's not right...":
+      if (info === null) break;
+      if (info.bytes === 0) return `${name} is an empty file (0 bytes): there is no picture in it.`;
+      if (info.headerBytes < 18) {
+        return `${name} is only ${byteCount(info.bytes)} long: too short to be a TARGA picture.`;
+      }
+      if (info.width === 0 || info.height === 0) {
+        return `${name}'s header gives its size as ${size}: there is no picture in it.`;
+      }
+      return `${name} is ${size} pixels by its header: VERIX reads pictures of at most ${maxRowPixels} x ` +
+             `${maxRows}, and shows them at most ${maxSize} x ${maxSize}.`;
+    case 'Too tall!':
+      if (info === null) break;
+      return (requestedWidth === null
+        ? `${name} is ${size}: taller than the ${maxSize} rows VERIX shows.`
+        : `${name} scaled to ${requestedWidth} pixels across is taller than the ${maxSize} rows VERIX shows.`) +
+        scaleHint;
+    case 'Too wide! Use -x1500 or less.':
+      if (info === null) break;
+      return `${name} is ${size}: wider than the ${maxSize} pixels VERIX shows.` + scaleHint;
+    case 'malloc <=0.':
+      if (info === null) break;
+      return `${name} is ${size}: VERIX reads pictures of at most ${maxRowPixels} pixels across, even scaled.`;
+    case 'Not enough memory.':
+      return `There is not enough memory for ${name}.`;
+    case 'Whoa, pardner, 1500 is the limit on scaling!':
+      return `VERIX scales to ${maxSize} pixels across at most.`;
+    case "Can't scale to a negative width!":
+      return 'The width to scale to cannot be negative.';
+  }
+  return `VERIX stopped on ${name}: ${message}`;
+}
+
+// The page as the module sees it (the canvas monitor, the console and
+// standard error), and as anyone inspecting it does: its state, the last
+// run's status, outcome and text, and every run of the last Run.
 const page = {
   state: 'loading',
   screen: 'text',
@@ -192,6 +248,8 @@ const page = {
   startedMs: 0,
   finishedMs: null,     // when the closing wait began
   gifOfferedMs: null,   // when the whole GIF was offered
+  errorLines: [],       // what the run wrote on standard error
+  runs: [],             // the last Run's: {name, text, status, outcome, errors}
 
   // The last run's text as it would be in a file.
   plainText() { return this.pane.plainText(); },
@@ -203,6 +261,13 @@ const page = {
 
   // Called by the module.
   write(bytes) { this.pane.write(bytes); },
+
+  // A line of standard error, as the module's printErr.
+  errorLine(line) {
+    if (this.state !== 'running' && this.state !== 'waiting') return;
+    this.errorLines.push(line);
+    showErrorLines(this.errorLines);
+  },
 
   drawRows(width, height, top, rows, rgba) {
     const canvas = $('screen');
@@ -219,6 +284,9 @@ const page = {
     this.screen = graphics ? 'graphics' : 'text';
     if (graphics) {
       this.everInGraphics = true;
+      const canvas = $('screen');
+      setCaption(`The screen: ${canvas.width} x ${canvas.height}.`);
+      showProgress('Drawing', null);
     } else {
       const canvas = $('screen');
       setCaption(`The screen as VERIX left graphics mode: ${canvas.width} x ${canvas.height}.`);
@@ -230,10 +298,19 @@ const page = {
   waitingForKey() {
     this.finishedMs ??= performance.now();
     this.setState('waiting');
+    hideProgress();
     const canvas = $('screen');
     setCaption(`The finished picture: ${canvas.width} x ${canvas.height}.`);
-    setStatus(`Finished in ${seconds(this.finishedMs - this.startedMs)}. ` +
-              'VERIX waits for a key: type one on the screen, tap it, or press Stop.');
+    const took = seconds(this.finishedMs - this.startedMs);
+    if (batch !== null && batch.index < batch.count - 1 && !batch.cancelled) {
+      setStatus(`Finished in ${took}. The next picture follows.`);
+      const run = batch.runNumber;
+      setTimeout(() => {
+        if (batch !== null && batch.runNumber === run && this.state === 'waiting') this.pressKey(kTapKey);
+      }, kBatchLookMs);
+    } else {
+      setStatus(`Finished in ${took}. VERIX waits for a key: tap the screen or press Stop.`);
+    }
   },
 
   takeKey() { return this.keys.length > 0 ? this.keys.shift() : -1; },
@@ -272,6 +349,15 @@ const page = {
     this.keys.push(byte);
     return true;
   },
+
+  // Stop and Escape: the run ends, and no picture after it runs.
+  stop() {
+    if (batch !== null && this.pressKey(kStopKey)) {
+      batch.cancelled = true;
+      return true;
+    }
+    return false;
+  },
 };
 window.verixPage = page;
 
@@ -285,32 +371,136 @@ function runningStatus() {
     : 'Running. Click the screen to type to VERIX; Escape or Stop ends the run.');
 }
 
-// The picture to run: a file's bytes, or the sample the module draws.
-let input = null;
-let gifUrl = null;
-let verix = null;
+// The progress bar: the pass VERIX is in and its percentage (null: the
+// drawing, which prints none).
+function showProgress(label, percent) {
+  const bar = $('progress');
+  if (percent === null) {
+    bar.removeAttribute('value');
+  } else {
+    bar.value = percent;
+  }
+  bar.dataset.pass = label;
+  $('progress-label').textContent = percent === null ? label : `${label}: ${percent}%`;
+  document.body.classList.add('progress');
+}
 
-function chooseFile(file) {
-  file.arrayBuffer().then((buffer) => {
-    input = {name: file.name, bytes: new Uint8Array(buffer)};
-    $('chosen').textContent = `${file.name}, ${input.bytes.length.toLocaleString('en')} bytes.`;
-    updateForm();
-  });
+function hideProgress() {
+  document.body.classList.remove('progress');
+  $('progress-label').textContent = '';
+}
+
+// The percentage VERIX counts up in place on its console line (" * Pass 1,
+// Color Sensing: % 45", then "100Done!"), once the line is drawn.
+function progressFromConsole() {
+  if (page.state !== 'running' || page.screen !== 'text') return;
+  const line = /^ \* ([^:]+): %? *(\d+)%?(Done!)?/.exec(page.pane.currentLine());
+  if (line) showProgress(line[1], line[3] ? 100 : Math.min(Number(line[2]), 100));
+}
+
+// The pictures chosen, in order: {name, bytes (null: the bundled sample),
+// info: the header as the program's reader sees it, null until it is read}.
+let pictures = [];
+let runWhenReady = false;  // chosen before VERIX was loaded
+let verix = null;
+let batch = null;          // the Run under way: {index, count, cancelled, runNumber}
+let results = [];          // the last Run's GIFs: {name, url, bytes}
+let zipUrl = null;
+let runNumber = 0;
+let descriptions = 0;
+
+// A file of the module's file system, for the program's reader.
+function describePicture(picture) {
+  const fs = verix.module.FS;
+  const path = `/describe-${++descriptions}.tga`;
+  if (picture.bytes === null) {
+    verix.module.ccall('verix_write_sample', 'number', ['string'], [path]);
+  } else {
+    fs.writeFile(path, picture.bytes);
+  }
+  picture.info = JSON.parse(verix.module.ccall('verix_describe_picture', 'string', ['string'], [path]));
+  fs.unlink(path);
+}
+
+function describePictures() {
+  if (verix === null) return;
+  for (const picture of pictures) {
+    if (picture.info === null) describePicture(picture);
+  }
+}
+
+function pictureLine(picture) {
+  const bytes = picture.bytes === null ? 'the bundled sample scene' : byteCount(picture.bytes.length);
+  return picture.info === null ? `${picture.name}, ${bytes}` : `${picture.name}: ${headerWords(picture.info)}; ${bytes}`;
+}
+
+// The one line on what is chosen and whether it can run, and the list of
+// the pictures when there are several.
+function showChosen() {
+  const list = $('chosen-list');
+  list.replaceChildren();
+  let line;
+  if (pictures.length === 0) {
+    line = 'No picture chosen yet.';
+  } else {
+    const what = pictures.length === 1 ? pictureLine(pictures[0]) : `${pictures.length} pictures`;
+    let when = 'ready to run.';
+    if (verix === null) {
+      when = 'it runs as soon as VERIX is loaded.';
+    } else if (page.state !== 'idle') {
+      when = 'ready to run once this run ends.';
+    }
+    line = `${what}: ${when}`;
+    if (pictures.length > 1) {
+      list.replaceChildren(...pictures.map((picture) => {
+        const item = document.createElement('li');
+        item.textContent = pictureLine(picture);
+        return item;
+      }));
+    }
+  }
+  $('chosen').textContent = line;
+}
+
+// Takes the pictures, whenever they come: before VERIX is loaded they run
+// as soon as it is.
+async function choosePictures(files) {
+  if (files.length === 0 || page.state === 'broken') return;
+  const chosen = await Promise.all([...files].map(async (file) => (
+    {name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), info: null})));
+  pictures = chosen;
+  describePictures();
+  if (verix === null) {
+    runWhenReady = true;
+    setStatus('Loading VERIX…');
+  } else if (page.state === 'idle') {
+    setStatus('Ready to run.');
+  }
+  showChosen();
+  updateForm();
 }
 
 function chooseSample() {
-  input = {name: 'sample.tga', bytes: null};
-  $('chosen').textContent = 'sample.tga, the bundled sample scene (640 x 480).';
+  pictures = [{name: 'sample.tga', bytes: null, info: null}];
+  describePictures();
+  if (verix === null) {
+    runWhenReady = true;
+    setStatus('Loading VERIX…');
+  } else if (page.state === 'idle') {
+    setStatus('Ready to run.');
+  }
+  showChosen();
   updateForm();
 }
 
 // The picture's name on the command line (one that starts like an option
 // is given as a path), and the GIF's: the picture's, ending in .gif.
-function fileNames() {
-  const picture = input === null ? 'picture.tga' : input.name;
-  const stem = picture.replace(/(.)\.[^.]*$/, '$1');
-  const gif = `${stem}.gif` === picture ? `${stem}-verix.gif` : `${stem}.gif`;
-  return {picture, gif, pictureArgument: picture.startsWith('-') ? `./${picture}` : picture};
+function fileNames(picture) {
+  const name = picture === undefined ? 'picture.tga' : picture.name;
+  const stem = name.replace(/(.)\.[^.]*$/, '$1');
+  const gif = `${stem}.gif` === name ? `${stem}-verix.gif` : `${stem}.gif`;
+  return {picture: name, gif, partialGif: gif.replace(/\.gif$/, '-partial.gif'),
+          pictureArgument: name.startsWith('-') ? `./${name}` : name};
 }
 
 function selectedCard() { return verix.cards.find((card) => card.name === $('card').value); }
@@ -323,29 +513,67 @@ function fillMemory() {
   $('granularity').disabled = card.name !== 'vesa';
 }
 
-function granularityKb() {
-  const value = Math.round(Number($('granularity').value));
-  return Number.isFinite(value) ? Math.min(Math.max(value, 1), 64) : 64;
+// A field of whole numbers from `min` to `max`; empty is the program's
+// default (null). The message, if any, stands beside the field.
+function wholeNumber(id, min, max, emptyMeans, applies = true) {
+  const field = $(id);
+  const text = field.value.trim();
+  let value = null;
+  let error = '';
+  if (!applies || text === '') {
+    value = null;
+  } else if (!/^\d+$/.test(text)) {
+    error = `A whole number from ${min} to ${max}, or empty for ${emptyMeans}.`;
+  } else if (Number(text) < min || Number(text) > max) {
+    error = `From ${min} to ${max}, or empty for ${emptyMeans}.`;
+  } else {
+    value = Number(text);
+  }
+  $(`${id}-error`).textContent = error;
+  if (error === '') {
+    field.removeAttribute('aria-invalid');
+  } else {
+    field.setAttribute('aria-invalid', 'true');
+  }
+  return {value, error};
 }
 
-function verixArguments() {
-  const names = fileNames();
+function fields() {
+  return {
+    width: wholeNumber('width', 1, verix.limits.maxSize, 'the picture as it is'),
+    granularity: wholeNumber('granularity', kGranularity.min, kGranularity.max, `${kGranularity.standard} KB`,
+                             $('card').value === 'vesa'),
+  };
+}
+
+function granularityKb() { return fields().granularity.value ?? kGranularity.standard; }
+
+function requestedWidth() { return fields().width.value; }
+
+function verixArguments(picture) {
+  const names = fileNames(picture);
   const args = [names.pictureArgument, `-d${$('mode').value}`];
-  const width = $('width').value.trim();
-  if (width !== '') args.push(`-x${width}`);
+  const width = requestedWidth();
+  if (width !== null) args.push(`-x${width}`);
   if ($('gif').checked) args.push(`-o${names.gif}`);
   return args;
 }
 
-// The words of the same run's command line.
+// The words of the same run's command line (the first picture's).
 function commandLine() {
   const options = [`--card=${$('card').value}`, `--memory=${$('memory').value}`];
   if ($('card').value === 'vesa') options.push(`--vesa-granularity=${granularityKb()}`);
-  return ['verix-pc', ...options, '--', ...verixArguments().map(shellWord)];
+  return ['verix-pc', ...options, '--', ...verixArguments(pictures[0]).map(shellWord)];
 }
 
 function updateForm() {
+  const idle = page.state === 'idle';
+  const loading = page.state === 'loading';
+  // The pictures can be chosen while VERIX loads; the rest needs it.
+  for (const element of [$('file'), $('sample')]) element.disabled = !idle && !loading;
   if (verix === null) return;
+  const checked = fields();
+  const valid = checked.width.error === '' && checked.granularity.error === '';
   // A span a word, so that the line wraps only between words.
   $('command').replaceChildren(...commandLine().flatMap((word, i) => {
     const span = document.createElement('span');
@@ -353,11 +581,13 @@ function updateForm() {
     span.textContent = word;
     return i === 0 ? [span] : [' ', span];
   }));
-  const idle = page.state === 'idle';
-  $('run').disabled = !idle || input === null;
+  if (pictures.length > 1) $('command').append(` (and so for each of the ${pictures.length} pictures)`);
+  $('run').disabled = !idle || pictures.length === 0 || !valid;
+  $('run').textContent = pictures.length > 1 ? `Run VERIX on the ${pictures.length} pictures` : 'Run VERIX';
   $('stop').disabled = page.state !== 'running' && page.state !== 'waiting';
   for (const element of $('options').elements) {
-    if (element.id !== 'run') element.disabled = !idle || (element.id === 'granularity' && $('card').value !== 'vesa');
+    if (['run', 'file', 'sample'].includes(element.id)) continue;
+    element.disabled = !idle || (element.id === 'granularity' && $('card').value !== 'vesa');
   }
 }
 
@@ -368,41 +598,94 @@ function emptyRunFolder() {
   }
 }
 
-function hideGif() {
-  $('result').hidden = true;
-  if (gifUrl !== null) URL.revokeObjectURL(gifUrl);
-  gifUrl = null;
+function clearResults() {
+  for (const result of results) URL.revokeObjectURL(result.url);
+  results = [];
+  if (zipUrl !== null) URL.revokeObjectURL(zipUrl);
+  zipUrl = null;
+  $('gifs').replaceChildren();
+  $('zip-line').hidden = true;
+  $('results').hidden = true;
 }
 
-// Offers the GIF VERIX wrote, whole or (`cutOk`) as far as it got; returns
-// whether it did.
-function offerGif(cutOk) {
+// The list item of the picture that runs, made when it starts.
+function resultItem() {
+  const item = document.createElement('li');
+  item.className = 'result';
+  const text = document.createElement('span');
+  text.className = 'result-text';
+  const name = document.createElement('span');
+  name.className = 'result-name';
+  const note = document.createElement('span');
+  note.className = 'result-note';
+  const errors = document.createElement('ul');
+  errors.className = 'result-errors';
+  text.append(name, note, errors);
+  item.append(text);
+  $('gifs').append(item);
+  $('results').hidden = false;
+  return item;
+}
+
+function showErrorLines(lines) {
+  if (batch === null) return;
+  const errors = batch.item.querySelector('.result-errors');
+  errors.replaceChildren(...lines.map((line) => {
+    const item = document.createElement('li');
+    item.textContent = line;
+    return item;
+  }));
+}
+
+function setNote(item, text) { item.querySelector('.result-note').textContent = text; }
+
+// Offers the GIF VERIX wrote for `picture`, whole or (`cutOk`) as far as it
+// got, the cut one as NAME-partial.gif; returns whether it did.
+function offerGif(picture, item, cutOk) {
   const fs = verix.module.FS;
-  const path = `${kRunFolder}/${fileNames().gif}`;
+  const names = fileNames(picture);
+  const path = `${kRunFolder}/${names.gif}`;
   if (!$('gif').checked || !fs.analyzePath(path).exists) return false;
   const bytes = fs.readFile(path);
   const whole = bytes.length > 0 && bytes[bytes.length - 1] === kGifTrailer;
   if (bytes.length === 0 || (!whole && !cutOk)) return false;
-  hideGif();
-  gifUrl = URL.createObjectURL(new Blob([bytes], {type: 'image/gif'}));
-  $('gif-image').src = gifUrl;
-  $('download').href = gifUrl;
-  $('download').download = fileNames().gif;
-  $('gif-size').textContent = `(${bytes.length.toLocaleString('en')} bytes` +
-                              (whole ? ')' : '; VERIX was stopped: the file holds what was written until then)');
-  $('result').hidden = false;
+  const name = whole ? names.gif : names.partialGif;
+  const url = URL.createObjectURL(new Blob([bytes], {type: 'image/gif'}));
+  const old = results.findIndex((result) => result.item === item);
+  if (old >= 0) URL.revokeObjectURL(results.splice(old, 1)[0].url);
+  results.push({name, url, bytes, item});
+  item.querySelector('img')?.remove();
+  const image = document.createElement('img');
+  image.className = 'gif-image';
+  image.src = url;
+  image.alt = '';
+  item.prepend(image);
+  const link = document.createElement('a');
+  link.className = 'gif-link';
+  link.href = url;
+  link.download = name;
+  link.textContent = `Download ${name}`;
+  const size = document.createElement('span');
+  size.className = 'gif-size';
+  size.textContent = byteCount(bytes.length);
+  item.querySelector('.result-name').replaceChildren(link, size);
+  item.dataset.whole = String(whole);
+  setNote(item, whole ? '' : 'Incomplete: VERIX was stopped before it finished the picture, so the file holds ' +
+                             'only what was written until then.');
   if (whole) page.gifOfferedMs ??= performance.now();
   return true;
 }
 
-// Brings the screen into view, with the first lines of the console below
-// it where the window is tall enough, unless they are in view already.
+// Brings the status line, Stop and the screen into view, with the first
+// lines of the console below it where the window is tall enough, unless
+// they are in view already.
 function showScreen() {
   const kConsoleLines = 80;  // px of the console that show its latest lines
-  const box = $('monitor').getBoundingClientRect();
-  const consoleTop = $('console').getBoundingClientRect().top;
-  if (box.top >= 0 && Math.max(box.bottom, consoleTop + kConsoleLines) <= window.innerHeight) return;
-  window.scrollBy({top: box.top - 8, behavior: 'instant'});
+  const top = $('run-bar').getBoundingClientRect().top;
+  const bottom = $('monitor').getBoundingClientRect().bottom;
+  const consoleTop = $('console-box').getBoundingClientRect().top;
+  if (top >= 0 && Math.max(bottom, consoleTop + kConsoleLines) <= window.innerHeight) return;
+  window.scrollBy({top: top - 8, behavior: 'instant'});
 }
 
 // The fatal message in the last run's text, if any.
@@ -411,23 +694,32 @@ function fatalMessage() {
   return banner ? banner[1] : null;
 }
 
-// The status line and the caption as the run ended.
-function tellOutcome(status, endedMs) {
+// The status line, the caption and the picture's list item as a run ended.
+function tellOutcome(picture, item, status, endedMs) {
   const took = seconds((page.finishedMs ?? endedMs) - page.startedMs);
   const drawnAt = page.plainText().includes('\nDisplay detected:');
+  let words;
   if (status === kCannotRun) {
     page.outcome = 'cannot run';
-    setStatus(`This card cannot have ${$('memory').value} KB.`);
+    words = `This card cannot have ${$('memory').value} KB.`;
   } else if (status !== 0) {
     page.outcome = 'failed';
     const message = fatalMessage();
-    setStatus(`${capitalized(message === null ? `VERIX ended with exit status ${status}` : plainWords(message))}.`);
+    words = message === null ? `VERIX ended with exit status ${status} on ${picture.name}.`
+                             : failureWords(message, picture, requestedWidth());
   } else if (page.plainText().includes('\n * Reduced ')) {
     page.outcome = 'done';
-    setStatus(page.everInGraphics ? `Done in ${took}.` : `Done in ${took}, with nothing on the screen.`);
+    words = page.everInGraphics ? `Done in ${took}.` : `Done in ${took}, with nothing on the screen.`;
   } else {
     page.outcome = 'stopped';
-    setStatus(`Stopped by a key after ${took}.`);
+    words = `Stopped by a key after ${took}.`;
+  }
+  setStatus(words);
+  if (page.outcome === 'failed' || page.outcome === 'cannot run') {
+    item.classList.add('failed');
+    setNote(item, words);
+  } else if (!item.querySelector('.gif-link')) {
+    setNote(item, $('gif').checked ? words : `${words} No GIF: "Write a GIF" is off.`);
   }
   if (page.everInGraphics) return;
   if (drawnAt && status === 0) {
@@ -438,11 +730,12 @@ function tellOutcome(status, endedMs) {
   }
 }
 
-async function run() {
+// One picture's run; its outcome, or null when the page broke.
+async function runOne(picture) {
   const module = verix.module;
-  const args = verixArguments();
-  const names = fileNames();
-  // A second run starts clean: no files, text, picture or GIF of the last.
+  const args = verixArguments(picture);
+  const names = fileNames(picture);
+  // Every run starts clean: no files, text, picture or GIF of the last.
   page.pane.clear();
   page.keys = [];
   page.finishedMs = null;
@@ -451,25 +744,33 @@ async function run() {
   page.outcome = null;
   page.screen = 'text';
   page.everInGraphics = false;
-  hideGif();
+  page.errorLines = [];
+  batch.runNumber = ++runNumber;
+  batch.picture = picture;
+  batch.item = resultItem();
+  const item = batch.item;
+  item.querySelector('.result-name').textContent = picture.name;
+  setNote(item, 'Being converted…');
+  $('count').textContent = batch.count > 1 ? `${batch.index + 1} of ${batch.count}` : '';
+  $('count').title = picture.name;
   const canvas = $('screen');
   canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
   setCaption('The screen is in text mode while VERIX reads the picture.');
+  showProgress('Reading the picture', 0);
   emptyRunFolder();
   const path = `${kRunFolder}/${names.picture}`;
-  if (input.bytes === null) {
+  if (picture.bytes === null) {
     if (module.ccall('verix_write_sample', 'number', ['string'], [path]) !== 0) {
       setStatus('The sample picture could not be written.');
-      return;
+      return 'failed';
     }
   } else {
-    module.FS.writeFile(path, input.bytes);
+    module.FS.writeFile(path, picture.bytes);
   }
 
   page.setState('running');
   updateForm();
   runningStatus();
-  showScreen();
   page.startedMs = performance.now();
   let status;
   try {
@@ -480,23 +781,124 @@ async function run() {
     page.setState('broken');
     updateForm();
     setStatus(`VERIX stopped the page (${error}). Reload the page to run it again.`);
-    return;
+    return null;
   }
   const endedMs = performance.now();
   page.pane.render();
+  hideProgress();
   page.lastStatus = status;
-  if (status === 0) {
-    if (page.gifOfferedMs === null) offerGif(true);
-  } else {
-    hideGif();
+  if (status === 0 && page.gifOfferedMs === null) offerGif(picture, item, true);
+  tellOutcome(picture, item, status, endedMs);
+  page.runs.push({name: picture.name, text: page.plainText(), status, outcome: page.outcome,
+                  errors: page.errorLines.slice()});
+  return page.outcome;
+}
+
+// The GIFs of the Run as one zip, each under the name it was offered as
+// (a name that comes twice gets a number).
+async function offerZip() {
+  const gifs = results.filter((result) => result.url !== null);
+  if (gifs.length < 2 || typeof JSZip !== 'function') return;
+  const zip = new JSZip();
+  const taken = new Set();
+  for (const gif of gifs) {
+    let name = gif.name;
+    for (let n = 2; taken.has(name); ++n) name = gif.name.replace(/\.gif$/, ` (${n}).gif`);
+    taken.add(name);
+    zip.file(name, gif.bytes, {binary: true, date: new Date()});
   }
-  tellOutcome(status, endedMs);
+  const blob = await zip.generateAsync({type: 'blob', compression: 'STORE', mimeType: 'application/zip'});
+  zipUrl = URL.createObjectURL(blob);
+  $('zip').href = zipUrl;
+  $('zip').textContent = `Download all ${gifs.length} GIFs as one zip`;
+  $('zip-size').textContent = ` (${byteCount(blob.size)})`;
+  $('zip-line').hidden = false;
+}
+
+// The status line after several pictures.
+function tellBatch(outcomes, tookMs) {
+  const count = (what) => outcomes.filter((outcome) => outcome === what).length;
+  const done = count('done');
+  const failed = count('failed') + count('cannot run');
+  const notRun = batch.count - outcomes.length;
+  let words = `${done} of ${batch.count} pictures done in ${seconds(tookMs)}.`;
+  if (failed > 0) words += ` ${failed} could not be converted: see the list.`;
+  if (count('stopped') > 0 || batch.cancelled) {
+    words += ` Stopped${notRun > 0 ? `: ${notRun} not run` : ''}.`;
+  }
+  setStatus(words);
+}
+
+// Where the user's next step is once the Run has ended.
+function focusNextStep(outcomes) {
+  const lastLink = [...document.querySelectorAll('#gifs .gif-link')].pop();
+  let next;
+  if (!$('zip-line').hidden) {
+    next = $('zip');
+  } else if (outcomes.includes('done') && lastLink !== undefined) {
+    next = lastLink;
+  } else if (outcomes.at(-1) === 'failed' && /put \d+ in "Scale to"/.test($('status').textContent)) {
+    next = $('width');
+  } else if (outcomes.at(-1) === 'failed') {
+    next = $('file');
+  } else {
+    next = $('run');
+  }
+  if (next.disabled) next = $('status');
+  next.focus({preventScroll: true});
+  // The result in view, under the screen.
+  const results = $('results');
+  if (!results.hidden) results.scrollIntoView({block: 'nearest', behavior: 'instant'});
+  next.scrollIntoView({block: 'nearest', behavior: 'instant'});
+}
+
+// Runs every chosen picture in turn, with the same options.
+async function runAll() {
+  const list = pictures.slice();
+  clearResults();
+  page.runs = [];
+  batch = {index: 0, count: list.length, cancelled: false, runNumber: 0, item: null};
+  const startedMs = performance.now();
+  page.setState('running');
+  updateForm();
+  // The status line has the focus: the next Tab reaches Stop.
+  $('status').focus({preventScroll: true});
+  showScreen();
+  const outcomes = [];
+  for (let i = 0; i < list.length; ++i) {
+    batch.index = i;
+    const outcome = await runOne(list[i]);
+    if (outcome === null) {
+      batch = null;
+      return;
+    }
+    outcomes.push(outcome);
+    if (outcome === 'stopped' || batch.cancelled) break;
+  }
+  if (list.length > 1) tellBatch(outcomes, performance.now() - startedMs);
+  $('count').textContent = '';
+  await offerZip();
+  batch = null;
   page.setState('idle');
   updateForm();
+  showChosen();
+  focusNextStep(outcomes);
+}
+
+function startRun() {
+  if (page.state !== 'idle' || pictures.length === 0 || $('run').disabled) return;
+  // Sound needs a person's gesture to start; the Run button is one.
+  try {
+    page.audio ??= new AudioContext();
+  } catch {
+    page.audio = null;
+  }
+  runAll();
 }
 
 function startPage(module) {
-  verix = {module, cards: JSON.parse(module.ccall('verix_cards', 'string', [], []))};
+  verix = {module, cards: JSON.parse(module.ccall('verix_cards', 'string', [], [])),
+           limits: JSON.parse(module.ccall('verix_limits', 'string', [], []))};
   const usage = module.ccall('verix_usage', 'string', [], []);
   module.FS.mkdir(kRunFolder);
   module.FS.chdir(kRunFolder);
@@ -507,10 +909,11 @@ function startPage(module) {
   module.FS.close = (stream) => {
     const path = stream.path;
     const result = close(stream);
-    if (!reading && page.state === 'running' && path === `${kRunFolder}/${fileNames().gif}`) {
+    if (!reading && batch !== null && page.state === 'running' &&
+        path === `${kRunFolder}/${fileNames(batch.picture).gif}`) {
       reading = true;
       try {
-        offerGif(false);
+        offerGif(batch.picture, batch.item, false);
       } finally {
         reading = false;
       }
@@ -532,32 +935,9 @@ function startPage(module) {
   });
   $('options').addEventListener('input', updateForm);
   $('options').addEventListener('change', updateForm);
-  $('file').addEventListener('change', () => {
-    if ($('file').files.length > 0) chooseFile($('file').files[0]);
-    $('file').value = '';  // so that choosing the same file again reads it again
-  });
-  $('sample').addEventListener('click', chooseSample);
-  const drop = $('drop');
-  drop.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    drop.classList.add('over');
-  });
-  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', (event) => {
-    event.preventDefault();
-    drop.classList.remove('over');
-    if (page.state === 'idle' && event.dataTransfer.files.length > 0) chooseFile(event.dataTransfer.files[0]);
-  });
   $('options').addEventListener('submit', (event) => {
     event.preventDefault();
-    if (page.state !== 'idle' || input === null) return;
-    // Sound needs a person's gesture to start; the Run button is one.
-    try {
-      page.audio ??= new AudioContext();
-    } catch {
-      page.audio = null;
-    }
-    run();
+    startRun();
   });
 
   // The screen is VERIX's keyboard while it has the focus (a click or a tap
@@ -569,7 +949,7 @@ function startPage(module) {
     if (byte !== null && !event.repeat && page.pressKey(byte)) event.preventDefault();
   });
   document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && event.target !== screen && page.pressKey(kStopKey)) event.preventDefault();
+    if (event.key === 'Escape' && event.target !== screen && page.stop()) event.preventDefault();
   });
   // A tap on the waiting screen goes on, for a phone has no keys.
   screen.addEventListener('click', () => {
@@ -580,21 +960,57 @@ function startPage(module) {
       if (page.state === 'running') runningStatus();
     });
   }
-  $('stop').addEventListener('click', () => page.pressKey(kStopKey));
+  $('stop').addEventListener('click', () => page.stop());
 
   page.setState('idle');
-  setStatus('Choose a picture, then Run.');
+  describePictures();
+  showChosen();
   updateForm();
+  if (runWhenReady && pictures.length > 0) {
+    runWhenReady = false;
+    startRun();
+  } else {
+    setStatus(pictures.length > 0 ? 'Ready to run.' : 'Choose a picture, then Run.');
+  }
 }
 
-page.pane = new TextPane($('console'), () => page.beep());
+// What works before VERIX is loaded: choosing the pictures, by the chooser,
+// the sample button or a drop anywhere on the page.
+function listenForPictures() {
+  $('file').addEventListener('change', () => {
+    choosePictures([...$('file').files]);
+    $('file').value = '';  // so that choosing the same file again reads it again
+  });
+  $('sample').addEventListener('click', chooseSample);
+  const hasFiles = (event) => event.dataTransfer !== null && [...event.dataTransfer.types].includes('Files');
+  document.addEventListener('dragover', (event) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (event) => {
+    document.body.classList.remove('dragging');
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    choosePictures([...event.dataTransfer.files]);
+  });
+}
+
+page.pane = new TextPane($('console'), () => page.beep(), progressFromConsole);
 if (window.location.protocol === 'file:') {
   page.setState('broken');
+  updateForm();
   setStatus('This page must come from a web server, not from a file on disk: run make serve-web in the VERIX ' +
             'source folder and open http://127.0.0.1:8000/ (or put this folder on any web server).');
 } else {
-  createVerix({verixPage: page}).then(startPage, (error) => {
+  listenForPictures();
+  updateForm();
+  createVerix({verixPage: page, printErr: (line) => page.errorLine(line)}).then(startPage, (error) => {
     page.setState('broken');
+    updateForm();
     setStatus(`VERIX could not be loaded: ${error}`);
   });
 }
