@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "pc/text_screen.h"
+
 #ifdef VERIX_HAVE_ZLIB
 #include <zlib.h>
 
@@ -47,7 +49,7 @@ constexpr uint32_t kPsf2HasTable = 0x01;
 constexpr uint8_t kPsf2Separator = 0xFF;
 constexpr uint8_t kPsf2StartSequence = 0xFE;
 
-constexpr int kAsciiCharacters = 128;
+constexpr int kCodes = 256;
 // A larger font file is no console font.
 constexpr size_t kMaxFontBytes = 1 << 20;
 
@@ -64,14 +66,22 @@ uint32_t nextUtf8(std::span<const uint8_t> bytes, size_t& at) {
   return point;
 }
 
-// The glyphs of `bytes` from `glyphsAt`, and which glyph each ASCII
-// character is, from the table (-1: the table names none).
+// The glyphs of `bytes` from `glyphsAt`, and which glyph each code of the
+// PC's character set (code page 437) is, from the table (-1: the table
+// names none).
 struct PsfFont {
   size_t glyphsAt = 0;
   size_t glyphCount = 0;
-  std::array<int, kAsciiCharacters> glyphOfAscii{};
+  std::array<int, kCodes> glyphOfCode{};
   bool hasTable = false;
 };
+
+// The table names `glyph` for `point`: the glyph of its code, the first
+// time a glyph is named for that code.
+void nameGlyph(PsfFont& font, uint32_t point, size_t glyph) {
+  std::optional<uint8_t> code = pc::cp437Of(point);
+  if (code && font.glyphOfCode[*code] < 0) font.glyphOfCode[*code] = static_cast<int>(glyph);
+}
 
 std::optional<PsfFont> readPsf1(std::span<const uint8_t> bytes) {
   if (bytes.size() < kPsf1HeaderBytes || !std::equal(std::begin(kPsf1Magic), std::end(kPsf1Magic), bytes.begin()))
@@ -83,7 +93,7 @@ std::optional<PsfFont> readPsf1(std::span<const uint8_t> bytes) {
   font.glyphCount = (mode & kPsf1Has512) ? 512 : 256;
   size_t tableAt = font.glyphsAt + font.glyphCount * ConsoleFont::kHeight;
   if (bytes.size() < tableAt) return std::nullopt;
-  font.glyphOfAscii.fill(-1);
+  font.glyphOfCode.fill(-1);
   font.hasTable = (mode & kPsf1HasTable) != 0;
   size_t glyph = 0;
   bool inSequence = false;
@@ -94,8 +104,8 @@ std::optional<PsfFont> readPsf1(std::span<const uint8_t> bytes) {
       inSequence = false;
     } else if (point == kPsf1StartSequence) {
       inSequence = true;
-    } else if (!inSequence && point < kAsciiCharacters && font.glyphOfAscii[point] < 0) {
-      font.glyphOfAscii[point] = static_cast<int>(glyph);
+    } else if (!inSequence) {
+      nameGlyph(font, point, glyph);
     }
   }
   return font;
@@ -114,7 +124,7 @@ std::optional<PsfFont> readPsf2(std::span<const uint8_t> bytes) {
   font.glyphCount = length;
   size_t tableAt = font.glyphsAt + font.glyphCount * charBytes;
   if (headerBytes > bytes.size() || bytes.size() < tableAt) return std::nullopt;
-  font.glyphOfAscii.fill(-1);
+  font.glyphOfCode.fill(-1);
   font.hasTable = (flags & kPsf2HasTable) != 0;
   size_t glyph = 0;
   bool inSequence = false;
@@ -128,8 +138,7 @@ std::optional<PsfFont> readPsf2(std::span<const uint8_t> bytes) {
       ++at;
     } else {
       uint32_t point = nextUtf8(bytes, at);
-      if (!inSequence && point < kAsciiCharacters && font.glyphOfAscii[point] < 0)
-        font.glyphOfAscii[point] = static_cast<int>(glyph);
+      if (!inSequence) nameGlyph(font, point, glyph);
     }
   }
   return font;
@@ -289,6 +298,50 @@ constexpr int kPlainTop = 1;
 constexpr std::string_view kPlainDescenders = "gpqy";
 constexpr uint8_t kPlainLeftBit = 0x40;
 
+// The accented letters of code page 437, each its letter with a mark. A
+// mark is three single rows: above a small letter in glyph rows 1 to 3
+// (an i's dot gives way to it); above a capital in rows 0 to 2, the
+// capital then squeezed into rows 4 to 15 (its first and middle stroke
+// rows single). A cedilla hangs in the last row.
+enum class PlainMark { kAcute, kGrave, kCircumflex, kDiaeresis, kRing, kTilde, kCedilla };
+constexpr const char* kPlainMarks[][3] = {
+    {"...#.", "..#..", "....."},  // acute
+    {".#...", "..#..", "....."},  // grave
+    {"..#..", ".#.#.", "....."},  // circumflex
+    {".....", ".#.#.", "....."},  // diaeresis
+    {"..#..", ".#.#.", "..#.."},  // ring
+    {".##.#", "#..#.", "....."},  // tilde
+};
+constexpr const char* kPlainCedilla = "..#..";
+constexpr int kSmallMarkTop = 1;
+constexpr int kCapitalTop = 4;
+constexpr int kCapitalRowHeights[kPlainRows] = {1, 2, 2, 1, 2, 2, 2};
+struct PlainAccented {
+  uint8_t code;
+  char letter;
+  PlainMark mark;
+};
+constexpr PlainAccented kPlainAccented[] = {
+    {0x80, 'C', PlainMark::kCedilla},    {0x81, 'u', PlainMark::kDiaeresis},  {0x82, 'e', PlainMark::kAcute},
+    {0x83, 'a', PlainMark::kCircumflex}, {0x84, 'a', PlainMark::kDiaeresis},  {0x85, 'a', PlainMark::kGrave},
+    {0x86, 'a', PlainMark::kRing},       {0x87, 'c', PlainMark::kCedilla},    {0x88, 'e', PlainMark::kCircumflex},
+    {0x89, 'e', PlainMark::kDiaeresis},  {0x8A, 'e', PlainMark::kGrave},      {0x8B, 'i', PlainMark::kDiaeresis},
+    {0x8C, 'i', PlainMark::kCircumflex}, {0x8D, 'i', PlainMark::kGrave},      {0x8E, 'A', PlainMark::kDiaeresis},
+    {0x8F, 'A', PlainMark::kRing},       {0x90, 'E', PlainMark::kAcute},      {0x93, 'o', PlainMark::kCircumflex},
+    {0x94, 'o', PlainMark::kDiaeresis},  {0x95, 'o', PlainMark::kGrave},      {0x96, 'u', PlainMark::kCircumflex},
+    {0x97, 'u', PlainMark::kGrave},      {0x98, 'y', PlainMark::kDiaeresis},  {0x99, 'O', PlainMark::kDiaeresis},
+    {0x9A, 'U', PlainMark::kDiaeresis},  {0xA0, 'a', PlainMark::kAcute},      {0xA1, 'i', PlainMark::kAcute},
+    {0xA2, 'o', PlainMark::kAcute},      {0xA3, 'u', PlainMark::kAcute},      {0xA4, 'n', PlainMark::kTilde},
+    {0xA5, 'N', PlainMark::kTilde},
+};
+
+uint8_t plainBits(const char* strokes) {
+  uint8_t bits = 0;
+  for (int column = 0; column < kPlainColumns; ++column)
+    if (strokes[column] == '#') bits |= kPlainLeftBit >> column;
+  return bits;
+}
+
 // The sixteen colours of the PC's text modes, as the console shows them.
 constexpr ConsoleColor kConsoleColors[16] = {
     {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
@@ -306,11 +359,28 @@ ConsoleFont ConsoleFont::plain() {
     const int top = kPlainTop + (descends ? 2 : 0);
     Glyph& glyph = font.glyphs_[character++];
     for (int row = 0; row < kPlainRows; ++row) {
-      uint8_t bits = 0;
-      for (int column = 0; column < kPlainColumns; ++column)
-        if (strokes[row][column] == '#') bits |= kPlainLeftBit >> column;
+      uint8_t bits = plainBits(strokes[row]);
       for (int y = top + 2 * row; y < top + 2 * row + 2 && y < kHeight; ++y) glyph[y] = bits;
     }
+  }
+  for (const PlainAccented& accented : kPlainAccented) {
+    Glyph& glyph = font.glyphs_[accented.code];
+    glyph = font.glyphs_[static_cast<uint8_t>(accented.letter)];
+    if (accented.mark == PlainMark::kCedilla) {
+      glyph[kHeight - 1] = plainBits(kPlainCedilla);
+      continue;
+    }
+    const auto& mark = kPlainMarks[static_cast<int>(accented.mark)];
+    int markTop = kSmallMarkTop;
+    if (accented.letter >= 'A' && accented.letter <= 'Z') {
+      markTop = 0;
+      glyph = {};
+      const auto& strokes = kPlainGlyphs[accented.letter - kPlainFirst];
+      int y = kCapitalTop;
+      for (int row = 0; row < kPlainRows; ++row)
+        for (int i = 0; i < kCapitalRowHeights[row]; ++i) glyph[y++] = plainBits(strokes[row]);
+    }
+    for (int row = 0; row < 3; ++row) glyph[markTop + row] = plainBits(mark[row]);
   }
   return font;
 }
@@ -325,11 +395,11 @@ std::optional<ConsoleFont> ConsoleFont::fromPsf(std::span<const uint8_t> bytes) 
     auto from = bytes.begin() + static_cast<std::ptrdiff_t>(psf->glyphsAt + index * kHeight);
     std::copy(from, from + kHeight, font.glyphs_[character].begin());
   };
-  for (int character = 0; character < 256; ++character) {
+  for (int character = 0; character < kCodes; ++character) {
     if (!psf->hasTable) {
       copyGlyph(character, static_cast<size_t>(character));
-    } else if (character < kAsciiCharacters && psf->glyphOfAscii[character] >= 0) {
-      copyGlyph(character, static_cast<size_t>(psf->glyphOfAscii[character]));
+    } else if (psf->glyphOfCode[character] >= 0) {
+      copyGlyph(character, static_cast<size_t>(psf->glyphOfCode[character]));
     }
   }
   return font;

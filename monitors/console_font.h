@@ -24,12 +24,15 @@ class ConsoleFont {
   // One byte a row, the leftmost pixel in the top bit.
   using Glyph = std::array<uint8_t, kHeight>;
 
-  // The plain font: ASCII 20h to 7Eh, 5 x 7 strokes doubled in height;
-  // every other character blank.
+  // The plain font: ASCII 20h to 7Eh, 5 x 7 strokes doubled in height,
+  // and the accented letters of code page 437 (Ä, é, ñ, Ç...) as their
+  // letter with its mark; every other character blank.
   static ConsoleFont plain();
   // A PSF font (version 1 or 2, not compressed) of 8 x 16 glyphs, or
-  // nullopt for any other file. With a Unicode table, each ASCII character
-  // gets the glyph the table names for it; without, the glyph at its code.
+  // nullopt for any other file. Glyphs are indexed by code page 437's
+  // codes, as the text screen holds them: with a Unicode table each code
+  // gets the glyph the table names for its character; without, the glyph
+  // at its code.
   static std::optional<ConsoleFont> fromPsf(std::span<const uint8_t> bytes);
   // The first of `paths` that reads as an 8 x 16 PSF font, gzip-compressed
   // or not, or nullopt. Compressed fonts need zlib, loaded only here.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace monitors {
@@ -51,6 +52,7 @@ std::vector<uint8_t> psf2(uint32_t count, uint32_t height, bool table) {
     for (uint32_t n = 0; n < count; ++n) {
       if (n == 1) bytes.push_back('A');
       if (n == 2) bytes.insert(bytes.end(), {0xC3, 0x84, 0xFE, 'B', 0xCC, 0x88});  // Ä, then B + diaeresis
+      if (n == 3) bytes.insert(bytes.end(), {0xE2, 0x99, 0xA5});                    // a heart
       bytes.push_back(0xFF);
     }
   }
@@ -76,7 +78,16 @@ TEST(ConsoleFontTest, ThePlainFontDrawsEveryPrintableCharacterDifferently) {
     EXPECT_FALSE(blank(font.glyph(static_cast<uint8_t>(c))));
     EXPECT_TRUE(seen.insert(font.glyph(static_cast<uint8_t>(c))).second) << "drawn like another";
   }
-  EXPECT_TRUE(blank(font.glyph(0xB0))) << "nothing beyond ASCII";
+  // The accented letters of code page 437 (Ä 8Eh, é 82h, Ñ A5h, Ç 80h,
+  // í A1h): each unlike its plain letter and unlike the others.
+  const std::pair<uint8_t, char> accented[] = {{0x8E, 'A'}, {0x84, 'a'}, {0x82, 'e'}, {0x8A, 'e'},
+                                               {0xA5, 'N'}, {0x80, 'C'}, {0xA1, 'i'}, {0x9A, 'U'}};
+  for (const auto& [code, letter] : accented) {
+    SCOPED_TRACE(code);
+    EXPECT_NE(font.glyph(code), font.glyph(static_cast<uint8_t>(letter)));
+    EXPECT_TRUE(seen.insert(font.glyph(code)).second) << "drawn like another";
+  }
+  EXPECT_TRUE(blank(font.glyph(0xB0))) << "no shading, box lines or Greek";
 }
 
 TEST(ConsoleFontTest, APsfFontGivesEachCharacterItsGlyph) {
@@ -106,7 +117,12 @@ TEST(ConsoleFontTest, APsfFontGivesEachCharacterItsGlyph) {
   }
   ConsoleFont tabled = *ConsoleFont::fromPsf(psf2(256, 16, true));
   EXPECT_TRUE(blank(tabled.glyph('B'))) << "a sequence names no single character";
-  EXPECT_TRUE(blank(tabled.glyph(0xC4))) << "only ASCII is looked up";
+  // Code page 437's codes: Ä is 8Eh, the heart 03h; C4h, a box line, is
+  // named by no glyph of this table.
+  EXPECT_EQ(tabled.glyph(0x8E), numbered(2));
+  EXPECT_EQ(tabled.glyph(0x03), numbered(3));
+  EXPECT_TRUE(blank(tabled.glyph(0xC4)));
+  EXPECT_EQ(ConsoleFont::fromPsf(psf1())->glyph(0x8E), numbered(0x8E)) << "without a table, by code";
 }
 
 TEST(ConsoleFontTest, TheFirstFontOfTheListThatReadsIsTaken) {
@@ -144,6 +160,9 @@ TEST(ConsoleFontTest, TheHostsConsoleFontsRead) {
     ASSERT_TRUE(font.has_value());
     for (int c = '!'; c <= '~'; ++c) EXPECT_FALSE(blank(font->glyph(static_cast<uint8_t>(c)))) << char(c);
     EXPECT_NE(font->glyph('A'), font->glyph('B'));
+    // Ä, é and ü by code page 437's codes, through the font's own table.
+    for (uint8_t code : {0x8E, 0x82, 0x81}) EXPECT_FALSE(blank(font->glyph(code))) << int(code);
+    EXPECT_NE(font->glyph(0x8E), font->glyph('A'));
   }
   if (found == 0) GTEST_SKIP() << "no console font installed (console-data, console-setup-linux)";
   EXPECT_NE(ConsoleFont::forHost().source(), "plain");

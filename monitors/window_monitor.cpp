@@ -43,7 +43,75 @@ constexpr int32_t kFirstPrintable = ' ';
 constexpr int32_t kLastPrintable = '~';
 constexpr unsigned char kFirstNonAscii = 0x80;
 
+// Compound text: Latin-1 as it is (ASCII on the left, the right half of
+// ISO 8859-1 on the right), other characters in UTF-8 segments.
+constexpr std::string_view kCompoundUtf8Begin = "\x1b%G";
+constexpr std::string_view kCompoundUtf8End = "\x1b%@";
+constexpr char32_t kNotShown = '?';
+constexpr char32_t kLastLatin1 = 0xFF;
+// C0 and C1 controls, and DEL: no character of a title.
+bool isControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point < 0xA0); }
+
+// The code points of `utf8`, each byte that starts no whole character as `?`.
+std::u32string codePoints(std::string_view utf8) {
+  std::u32string points;
+  for (size_t at = 0; at < utf8.size();) {
+    auto lead = static_cast<unsigned char>(utf8[at]);
+    int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+    char32_t point = more == 0 ? lead : lead & (0x3F >> more);
+    size_t end = at + 1;
+    for (int i = 0; i < more && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++i)
+      point = point << 6 | (static_cast<unsigned char>(utf8[end++]) & 0x3F);
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    bool whole = (more == 0 && lead < kFirstNonAscii) ||
+                 (more > 0 && end - at == static_cast<size_t>(more) + 1 && point >= kLeast[more] && point <= 0x10FFFF &&
+                  (point < 0xD800 || point > 0xDFFF));
+    points.push_back(whole ? point : kNotShown);
+    at = whole ? end : at + 1;
+  }
+  return points;
+}
+
+void appendUtf8(std::string& out, char32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | point >> 6);
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | point >> 12);
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | point >> 18);
+    out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
 }  // namespace
+
+WindowTitle windowTitleFor(std::string_view utf8) {
+  WindowTitle title;
+  bool inUtf8Segment = false;
+  for (char32_t point : codePoints(utf8)) {
+    if (isControl(point)) point = kNotShown;
+    appendUtf8(title.utf8, point);
+    if (point <= kLastLatin1) {
+      if (inUtf8Segment) title.legacy += kCompoundUtf8End;
+      inUtf8Segment = false;
+      title.legacy += static_cast<char>(point);
+    } else {
+      if (!inUtf8Segment) title.legacy += kCompoundUtf8Begin;
+      inUtf8Segment = true;
+      title.compoundText = true;
+      appendUtf8(title.legacy, point);
+    }
+  }
+  if (inUtf8Segment) title.legacy += kCompoundUtf8End;
+  return title;
+}
 
 WindowArea windowSizeFor(int modeWidth, int maxWidth, int maxHeight) {
   modeWidth = std::max(modeWidth, 1);
@@ -131,10 +199,11 @@ std::unique_ptr<WindowMonitor> WindowMonitor::connect(std::string_view pictureNa
   // its neighbours: the dither pattern is what the person sees.
   sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   auto monitor = std::unique_ptr<WindowMonitor>(new WindowMonitor(*sdl));
-  monitor->title_ = std::string(kTitleName);
+  std::string title(kTitleName);
   // A run without a picture (the usage screen) names none.
-  if (!pictureName.empty()) monitor->title_ += std::string(kTitleBeforePicture) + std::string(pictureName);
-  monitor->title_ += kTitleAfter;
+  if (!pictureName.empty()) title += std::string(kTitleBeforePicture) + std::string(pictureName);
+  title += kTitleAfter;
+  monitor->title_ = windowTitleFor(title);
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
   if (std::string_view(driver) == "x11") {
     if (auto x11 = X11Library::load()) monitor->x11_ = std::make_unique<X11Library>(*x11);
@@ -156,6 +225,32 @@ void WindowMonitor::makeTopLevel() {
   SDL_VERSION(&info.version);
   if (sdl_->GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   x11_->DeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+#endif
+}
+
+// SDL gives WM_NAME the title's UTF-8 bytes as if they were Latin-1, and
+// leaves the window's background to whatever the display server fills a
+// new area with (white, on some).
+void WindowMonitor::dressForX11() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
+  if (!x11_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (sdl_->GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  ::Window window = info.info.x11.window;
+  auto put = [&](Atom property, Atom type, const std::string& value) {
+    x11_->ChangeProperty(display, window, property, type, 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+  };
+  Atom utf8 = x11_->InternAtom(display, "UTF8_STRING", False);
+  Atom legacyType = title_.compoundText ? x11_->InternAtom(display, "COMPOUND_TEXT", False) : XA_STRING;
+  put(x11_->InternAtom(display, "_NET_WM_NAME", False), utf8, title_.utf8);
+  put(x11_->InternAtom(display, "_NET_WM_ICON_NAME", False), utf8, title_.utf8);
+  put(XA_WM_NAME, legacyType, title_.legacy);
+  put(XA_WM_ICON_NAME, legacyType, title_.legacy);
+  x11_->SetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+  x11_->Flush(display);
 #endif
 }
 
@@ -258,7 +353,7 @@ bool WindowMonitor::open(int modeWidth, int modeHeight) {
     maxHeight = usable.h - kWindowFramePx;
   }
   WindowArea size = windowSizeFor(modeWidth, maxWidth, maxHeight);
-  window_ = sdl_->CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+  window_ = sdl_->CreateWindow(title_.utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return false;
   // No vsync: a present must not hold up the program's drawing.
@@ -270,6 +365,7 @@ bool WindowMonitor::open(int modeWidth, int modeHeight) {
   }
   // After the renderer, which may make the X11 window anew.
   makeTopLevel();
+  dressForX11();
   sdl_->ShowWindow(window_);
   sdl_->StartTextInput();
   sdl_->RaiseWindow(window_);

@@ -51,6 +51,19 @@ std::optional<uint8_t> keyForKeyDown(int32_t keycode, uint16_t modifiers);
 // The byte for typed text: its character when that is ASCII, else 0.
 std::optional<uint8_t> keyForText(std::string_view text);
 
+// A window's title as X11's properties carry it: `utf8` for _NET_WM_NAME
+// (UTF-8, a byte that is no UTF-8 made `?`), and `legacy` for WM_NAME and
+// WM_ICON_NAME, which older window managers read: Latin-1 (type STRING)
+// where every character is in Latin-1, else compound text (COMPOUND_TEXT),
+// whose runs beyond Latin-1 are UTF-8 segments (ESC % G ... ESC % @).
+// Control characters, which neither allows, become `?`.
+struct WindowTitle {
+  std::string utf8;
+  std::string legacy;
+  bool compoundText = false;
+};
+WindowTitle windowTitleFor(std::string_view utf8);
+
 class WindowMonitor : public pc::Monitor {
  public:
   // The key a closed window counts as, so that the program goes on.
@@ -93,6 +106,9 @@ class WindowMonitor : public pc::Monitor {
   void showPicture(const pc::Screenshot& screen);
   bool open(int modeWidth, int modeHeight);
   void makeTopLevel();
+  // The title in every property a window manager reads, and a black
+  // background, so that the area a larger mode adds is never white.
+  void dressForX11();
   void close();
   bool makeTexture(int modeWidth, int modeHeight);
   // Draws the last picture into the window's back buffer.
@@ -108,7 +124,7 @@ class WindowMonitor : public pc::Monitor {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
-  std::string title_;
+  WindowTitle title_;
   int modeWidth_ = 0;
   int modeHeight_ = 0;
   bool hasPicture_ = false;

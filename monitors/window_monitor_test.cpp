@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +93,33 @@ TEST(WindowKeysTest, KeysGiveTheBytesDosGave) {
   EXPECT_EQ(keyForText("!"), '!');
   EXPECT_EQ(keyForText("\xc3\xa9"), 0) << "no DOS byte for a character beyond ASCII";
   EXPECT_EQ(keyForText(""), std::nullopt);
+}
+
+// Worked by hand from the encodings: Latin-1 takes one byte a character;
+// compound text keeps Latin-1 so and wraps the rest in ESC % G ... ESC % @.
+TEST(WindowTitleTest, EachPropertyGetsTheTitleInItsEncoding) {
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string utf8;
+    std::string legacy;
+    bool compoundText;
+  };
+  const Case cases[] = {
+      {"ASCII", "VERIX - a.tga", "VERIX - a.tga", "VERIX - a.tga", false},
+      {"Latin-1", "\xc3\x84" "hre", "\xc3\x84" "hre", "\xc4" "hre", false},
+      {"beyond Latin-1", "a \xe2\x80\x93 \xc3\xa9", "a \xe2\x80\x93 \xc3\xa9", "a \x1b%G\xe2\x80\x93\x1b%@ \xe9", true},
+      {"ending beyond it", "\xe2\x82\xac", "\xe2\x82\xac", "\x1b%G\xe2\x82\xac\x1b%@", true},
+      {"no UTF-8", "\xc4" "hre", "?hre", "?hre", false},
+      {"controls", "a\tb\x1b" "c\xc2\x85", "a?b?c?", "a?b?c?", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowTitle title = windowTitleFor(c.title);
+    EXPECT_EQ(title.utf8, c.utf8);
+    EXPECT_EQ(title.legacy, c.legacy);
+    EXPECT_EQ(title.compoundText, c.compoundText);
+  }
 }
 
 // The tests below open real windows, so they need a display server.
@@ -291,6 +319,56 @@ TEST_F(WindowMonitorTest, AnOrdinaryWindowTitledForThePictureThatAKeyOrItsCloseB
     }
     monitor_->modeChanged(false);
   }
+}
+#endif
+
+#ifdef VERIX_HAVE_X11
+// A larger mode grows the window (the text screen's 640 x 480 to 1280 x
+// 960 here): the area it gains is black from the first time the display
+// server has it, never white, and then shows the picture.
+TEST_F(WindowMonitorTest, AGrowingWindowGainsBlackNotWhite) {
+  auto desktop = verix::testing::Desktop::open();
+  if (!desktop) GTEST_SKIP() << "needs an X11 display server";
+  const std::string name = "pictures/growing-" + std::to_string(getpid()) + ".tga";
+  monitor_ = WindowMonitor::connect(name);
+  ASSERT_NE(monitor_, nullptr);
+  monitor_->showTextWith(ConsoleFont::plain());
+  pc::TextScreen text;
+  text.write(" * Processing TARGA file " + name + "\n", 7);
+  monitor_->showText(text);
+  std::optional<Window> window = desktop->awaitWindow("VERIX - " + name + " (press a key)");
+  ASSERT_TRUE(window.has_value());
+
+  // One dark colour, so that any white pixel is the window's own, and the
+  // picture is shown when every pixel has that colour.
+  constexpr uint8_t kDark[] = {20, 60, 100};
+  pc::Screenshot picture{1280, 1024, {}};
+  for (int i = 0; i < picture.width * picture.height; ++i) picture.rgb.insert(picture.rgb.end(), kDark, kDark + 3);
+  monitor_->modeChanged(true);
+  monitor_->show(picture);
+  ASSERT_EQ(monitor_->windowSize(), (WindowArea{0, 0, 1280, 960})) << "the desktop is too small for the test";
+  bool shown = false;
+  for (int look = 0; look < 100 && !shown; ++look) {
+    if (look > 0) usleep(50 * 1000);
+    pc::Screenshot pixels = desktop->pixels(*window);
+    int white = 0, dark = 0;
+    for (size_t at = 0; at + 2 < pixels.rgb.size(); at += 3) {
+      white += pixels.rgb[at] == 255 && pixels.rgb[at + 1] == 255 && pixels.rgb[at + 2] == 255;
+      dark += std::equal(kDark, kDark + 3, &pixels.rgb[at]);
+    }
+    ASSERT_EQ(white, 0) << "white in the window at " << pixels.width << "x" << pixels.height << ", look " << look;
+    shown = pixels.width == 1280 && pixels.height == 960 && dark == pixels.width * pixels.height;
+    monitor_->pollKey();  // lets the window answer the display server
+  }
+  EXPECT_TRUE(shown) << "the grown window never showed the picture";
+
+  // What the display server puts in the gained area before the window's
+  // next picture is there: its background, black.
+  desktop->clearToBackground(*window);
+  pc::Screenshot cleared = desktop->pixels(*window);
+  ASSERT_EQ(cleared.width, 1280);
+  EXPECT_EQ(std::count(cleared.rgb.begin(), cleared.rgb.end(), 0), static_cast<long>(cleared.rgb.size()))
+      << "the window's background is not black";
 }
 #endif
 

@@ -1,4 +1,4 @@
-// The one function of libX11 that the window calls, found when a window
+// The few functions of libX11 that the window calls, found when a window
 // opens on an X11 display (where SDL2 has loaded libX11 already).
 #pragma once
 
@@ -14,6 +14,10 @@ struct X11Library {
   static std::optional<X11Library> load(const char* soname = nullptr);
 
   decltype(&XDeleteProperty) DeleteProperty = nullptr;
+  decltype(&XChangeProperty) ChangeProperty = nullptr;
+  decltype(&XInternAtom) InternAtom = nullptr;
+  decltype(&XSetWindowBackground) SetWindowBackground = nullptr;
+  decltype(&XFlush) Flush = nullptr;
 };
 
 }  // namespace monitors

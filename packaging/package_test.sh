@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: built by `make deb`, checked by
-# lintian (an error fails), installed with dpkg, its programs and manual
-# page used from the installed files, a real conversion made, and removed
-# again without a trace. Needs root, and changes the system while it runs.
+# The Debian package as a user meets it: built by `make deb` twice, from a
+# fresh build folder each time, to the same bytes; checked by lintian's
+# pedantic checks (an error, a warning or a hardening tag fails); installed
+# with dpkg, its programs and manual page used from the installed files, a
+# real conversion made, and removed again without a trace. Needs root, and
+# changes the system while it runs.
 #
 #   package_test.sh MAKE_SAMPLE_PICTURE
+# DEB_BUILD names the package's build folder (default build-deb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 make_sample_picture=$(realpath "$1")
@@ -18,9 +21,27 @@ if dpkg-query -W -f='${Status}' verix 2>/dev/null | grep -q "install ok installe
   fail "verix is installed already: remove it first (dpkg -r verix)"
 fi
 
-make deb
-deb=$(ls build-deb/verix_*_"$(dpkg --print-architecture)".deb)
-lintian --fail-on error "$deb" || fail "lintian found errors in $deb"
+deb_build=${DEB_BUILD:-build-deb}
+deb=$deb_build/verix_$(sed -n 's/^verix (\([^)]*\)).*/\1/p' packaging/changelog | head -1)_$(dpkg --print-architecture).deb
+sums=()
+for build in first second; do
+  rm -rf "$deb_build"
+  make deb DEB_BUILD="$deb_build"
+  [ -f "$deb" ] || fail "make deb made no $deb"
+  sums+=("$(sha256sum <"$deb")")
+  echo "$build package: ${sums[-1]}"
+done
+[ "${sums[0]}" = "${sums[1]}" ] || fail "the same tree gave two different packages"
+
+lintian --pedantic --display-info --fail-on error,warning "$deb" | tee "$deb_build/lintian.txt" ||
+  fail "lintian found errors or warnings in $deb"
+if grep -q hardening "$deb_build/lintian.txt"; then fail "lintian finds the programs not hardened"; fi
+
+# A light install: the console fonts, whose packages bring the keyboard's
+# set-up and its questions, are only suggested.
+needs=$(dpkg-deb -f "$deb" Depends Recommends)
+if grep -q console <<<"$needs"; then fail "the package needs or recommends a console font: $needs"; fi
+dpkg-deb -f "$deb" Suggests | grep -q console-data || fail "the package suggests no console font"
 
 dpkg -i "$deb"
 files=$(dpkg -L verix)
@@ -33,6 +54,12 @@ unset DISPLAY WAYLAND_DISPLAY
 [ "$(man -w verix)" = /usr/share/man/man1/verix.1.gz ] || fail "man -w verix gives $(man -w verix)"
 /usr/bin/verix-pc --help >"$scratch/help.txt" || fail "verix-pc --help"
 grep -q -- "--card" "$scratch/help.txt" || fail "verix-pc --help names no --card"
+# The desktop entry's program is there (GIO drops an entry whose program it
+# cannot find), and the entry stays out of the menu.
+entry=/usr/share/applications/verix.desktop
+program=$(sed -n 's/^Exec=\([^ ]*\) .*/\1/p' "$entry")
+[ -x "$program" ] || fail "the desktop entry starts $program, which is not there"
+grep -qx NoDisplay=true "$entry" || fail "the desktop entry is in the menu"
 "$make_sample_picture" "$scratch/sample.tga"
 /usr/bin/verix "$scratch/sample.tga" "-o$scratch/sample.gif" </dev/null >"$scratch/run.txt" ||
   fail "the installed verix: $(cat "$scratch/run.txt")"

@@ -5,6 +5,9 @@ namespace pc {
 namespace {
 // The two attributes the program uses, as terminal colours.
 constexpr uint8_t kYellowOnBlack = 14;
+// Standard error's lines are plain text: on the text screen, the console's
+// own light grey.
+constexpr uint8_t kErrorAttribute = 7;
 constexpr std::string_view kYellow = "\x1b[1;33m";
 constexpr std::string_view kNormal = "\x1b[0m";
 constexpr std::string_view kSaveCursor =
@@ -37,6 +40,8 @@ void Console::write(std::string_view text) {
 }
 
 void Console::writeError(std::string_view text) {
+  // Where the text screen is all a person sees, the reason stands there too.
+  if (textScreen_) textScreen_->write(text, kErrorAttribute);
   if (stream_ == nullptr) {
     capturedErrors_.append(text);
     return;

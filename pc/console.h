@@ -26,6 +26,7 @@ class Console {
   void write(std::string_view text);
   // DOS write to standard error: plain text, never an escape. Standard
   // output is flushed first, so the two keep their order on one terminal.
+  // A kept text screen shows it too, in light grey.
   void writeError(std::string_view text);
 
   // PC text attribute: colour in the low nibble, background in the high.

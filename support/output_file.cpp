@@ -204,7 +204,7 @@ void keepOnSignal() {
 void cutAfterWritten(int handle) {
   struct stat info {};
   const off_t at = ::lseek(handle, 0, SEEK_CUR);
-  if (at > 0 && ::fstat(handle, &info) == 0 && info.st_size > at) (void)::ftruncate(handle, at);
+  if (at > 0 && ::fstat(handle, &info) == 0 && info.st_size > at) (void)!::ftruncate(handle, at);
 }
 
 }  // namespace

@@ -56,6 +56,29 @@ class Desktop {
     if (auto name = property(window, "_NET_WM_NAME", "UTF8_STRING")) return name;
     return property(window, "WM_NAME", "STRING");
   }
+  // The title as a window manager that reads only the older properties
+  // gets it, in UTF-8: WM_NAME (or WM_ICON_NAME, with `icon`) decoded by
+  // Xlib from whatever encoding the property names; its type in `type`.
+  std::optional<std::string> legacyTitle(Window window, bool icon, std::string* type = nullptr) {
+    XTextProperty property{};
+    if ((icon ? XGetWMIconName(display_, window, &property) : XGetWMName(display_, window, &property)) == 0)
+      return std::nullopt;
+    if (type != nullptr) {
+      char* name = XGetAtomName(display_, property.encoding);
+      *type = name != nullptr ? name : "";
+      if (name != nullptr) XFree(name);
+    }
+    char** list = nullptr;
+    int count = 0;
+    std::optional<std::string> title;
+    if (Xutf8TextPropertyToTextList(display_, &property, &list, &count) == Success && count == 1) title = list[0];
+    if (list != nullptr) XFreeStringList(list);
+    XFree(property.value);
+    return title;
+  }
+  // _NET_WM_ICON_NAME, the icon's title in UTF-8.
+  std::optional<std::string> iconTitle(Window window) { return property(window, "_NET_WM_ICON_NAME", "UTF8_STRING"); }
+
   // Whether the window is a transient of another (WM_TRANSIENT_FOR): a window
   // manager gives such a window no frame of its own.
   bool transient(Window window) {
@@ -95,6 +118,13 @@ class Desktop {
     }
     XDestroyImage(image);
     return picture;
+  }
+
+  // The window filled with its background, as the display server fills an
+  // area the window gains before the window draws it.
+  void clearToBackground(Window window) {
+    XClearWindow(display_, window);
+    XSync(display_, False);
   }
 
   // A key pressed and let go in the window, as the display server sends it.

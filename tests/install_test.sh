@@ -123,7 +123,7 @@ else
 fi
 
 # make uninstall removes exactly what was installed.
-env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$source" uninstall BUILD="$build" DESTDIR="$dest" \
+env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C "$source" uninstall INSTALL_BUILD="$build" DESTDIR="$dest" \
   >"$scratch/uninstall.log" 2>&1 || fail "make uninstall: $(cat "$scratch/uninstall.log")"
 left=$(find "$dest" ! -type d)
 [ -z "$left" ] || fail "make uninstall left $left"

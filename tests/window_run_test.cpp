@@ -129,6 +129,13 @@ pc::Screenshot textScreenAfter(const std::string& text, size_t yellow) {
   return monitors::paintTextScreen(screen, monitors::ConsoleFont::forHost());
 }
 
+// The text screen after each text of `parts` in its attribute.
+pc::Screenshot textScreenOf(const std::vector<std::pair<std::string, uint8_t>>& parts) {
+  pc::TextScreen screen;
+  for (const auto& [text, attribute] : parts) screen.write(text, attribute);
+  return monitors::paintTextScreen(screen, monitors::ConsoleFont::forHost());
+}
+
 // How many window pixels in `area` have the colour of the fatal banner.
 int yellowPixels(const pc::Screenshot& window, const monitors::WindowArea& area) {
   int count = 0;
@@ -200,6 +207,50 @@ TEST_F(WindowRunTest, FromTheDesktopTheLastTextStaysInTheWindowUntilAKeyOrItsClo
       EXPECT_EQ(result.status, c.status);
     }
   }
+}
+
+// A name beyond ASCII, and the reason a run failed: the title is right in
+// every property a window manager reads, and the text screen shows the
+// name as the PC's character set can (Ä, Ü and é as themselves, the dash
+// it lacks as ?), with standard error's line under the banner.
+TEST_F(WindowRunTest, FromTheDesktopANameBeyondAsciiAndTheReasonAreShown) {
+  const std::string input = dir_.file("\xc3\x9c" "rlaub mit \xc3\x84" "hren \xe2\x80\x93 \xc3\xa9t\xc3\xa9.tga");
+  testing::Streams both;
+  both.errorToOutput = true;
+  testing::ProgramResult printed = testing::runProgram(kVerix, {input}, both);
+  ASSERT_EQ(printed.status, 1);
+  const std::string banner = testing::fatalBanner("Can't open " + input + "!");
+  const std::string reason = "verix: " + input + ": No such file or directory\n";
+  ASSERT_TRUE(printed.output.ends_with(banner + reason)) << printed.output;
+  const std::string before = printed.output.substr(0, printed.output.size() - banner.size() - reason.size());
+  const pc::Screenshot expected = textScreenOf({{before, 7}, {banner, 14}, {reason, 7}});
+
+  // The name's cells, which the expected screen draws: code page 437's Ü,
+  // Ä, ?, é, é (the rows joined, so that a long name may wrap).
+  pc::TextScreen cells;
+  cells.write(before, 7);
+  std::string shown;
+  for (int row = 0; row < pc::TextScreen::kRows; ++row)
+    for (int column = 0; column < pc::TextScreen::kColumns; ++column) shown += static_cast<char>(cells.cell(row, column).character);
+  EXPECT_NE(shown.find("\x9A" "rlaub mit \x8E" "hren ? \x82t\x82.tga"), std::string::npos) << shown;
+
+  testing::RunningProgram run(kVerix, {"--desktop", input}, asTheDesktopEntryStartsIt());
+  const std::string title = "VERIX - " + input + " (press a key)";
+  std::optional<Window> window = desktop_->awaitWindow(title);
+  ASSERT_TRUE(window.has_value()) << "no window titled " << title;
+  EXPECT_EQ(desktop_->iconTitle(*window), title);
+  for (bool icon : {false, true}) {
+    SCOPED_TRACE(icon ? "WM_ICON_NAME" : "WM_NAME");
+    std::string type;
+    EXPECT_EQ(desktop_->legacyTitle(*window, icon, &type), title);
+    EXPECT_EQ(type, "COMPOUND_TEXT") << "the dash is beyond Latin-1";
+  }
+  std::string why;
+  EXPECT_TRUE(comesToShow(*window, expected, &why)) << why;
+  desktop_->pressKey(*window, XK_Return);
+  testing::ProgramResult result = run.finish();
+  ASSERT_FALSE(result.hung) << "the key did not end the wait";
+  EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(WindowRunTest, FromTheDesktopTheWindowShowsTheTextThenThePicture) {
