@@ -6,7 +6,6 @@ namespace {
 constexpr uint16_t kSegmentSelect = 0x3CD;
 constexpr uint8_t kSegmentSizeBits = 0xC0;
 constexpr uint8_t kSegments64Kb = 0x40;
-constexpr uint8_t kModeSegmentSelect = kSegments64Kb;  // 64 KB segments, banks 0
 
 constexpr BankedModeSize kModes[] = {{0x2D, 640, 350}, {0x2E, 640, 480}, {0x30, 800, 600}};
 }  // namespace

@@ -3,7 +3,7 @@
 //   3CDh  segment select, reads back: bits 0-2 write bank, bits 3-5 read
 //         bank, bits 6-7 segment size (01b: 64 KB segments, the banks are
 //         64 KB apart; any other value: 128 KB segments, 128 KB apart).
-//         A mode set writes 40h
+//         A mode set writes 40h; power-on, in text mode 03h, is one
 //   BIOS modes 2Dh 640 x 350, 2Eh 640 x 480, 30h 800 x 600, 256 colours
 // It has no CRT controller register 33h.
 #pragma once
@@ -27,7 +27,10 @@ class Tseng3000Card : public VgaCard {
  private:
   uint32_t segmentBytes() const;
 
-  uint8_t segmentSelect_ = 0;
+  // 64 KB segments, banks 0: what a mode set leaves.
+  static constexpr uint8_t kModeSegmentSelect = 0x40;
+
+  uint8_t segmentSelect_ = kModeSegmentSelect;
 };
 
 }  // namespace pc
