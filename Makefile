@@ -6,8 +6,12 @@
 #              CORPUS names the folder of real pictures (default VERIX_CORPUS_DIR
 #              when given, else ../shared/corpus)
 #   make install    builds and installs verix, verix-pc and their manual pages
-#                   under PREFIX (default /usr/local), below DESTDIR if given
-#   make uninstall  removes exactly the files that install put in place
+#                   under PREFIX (default /usr/local), below DESTDIR if given;
+#                   only what it installs is built, in INSTALL_BUILD (default
+#                   build-install), with INSTALL_PACKAGES alone (make
+#                   install-build builds it, for a later sudo make install)
+#   make uninstall  removes exactly the files that install put in place, and
+#                   the folders it made when they are left empty
 #   make deb        builds the Debian package verix_VERSION_ARCH.deb in
 #                   DEB_BUILD (default build-deb), installing to /usr
 #   make fuzz       builds the fuzz targets with clang and runs each for
@@ -23,8 +27,12 @@ PREFIX ?= /usr/local
 PACKAGES := cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev libsdl2-dev libchafa-dev \
             libx11-dev zlib1g-dev librsvg2-bin man-db groff-base mandoc xvfb xauth \
             console-setup-linux console-data desktop-file-utils
-# What `make deb` needs beside the build: dpkg-shlibdeps, and lintian to
-# check the package.
+# What the installed programs, pages, desktop entry and icons are built
+# with: no test library, no virtual desktop.
+INSTALL_PACKAGES := cmake ninja-build g++ make pkg-config libsdl2-dev libchafa-dev libx11-dev zlib1g-dev librsvg2-bin
+INSTALL_BUILD ?= build-install
+# What `make deb` needs beside the build: dpkg-shlibdeps and dpkg-buildflags,
+# and lintian to check the package.
 DEB_PACKAGES := dpkg-dev lintian
 DEB_BUILD ?= build-deb
 BENCH_PACKAGES := hyperfine imagemagick graphicsmagick python3-pil time
@@ -38,7 +46,7 @@ BENCHMARKS := quantize_bench render_bench gif_bench conversion_bench
 # The tests' folder of real pictures, when given (the build keeps the last one).
 CORPUS_OPTION := $(if $(VERIX_CORPUS_DIR),-DVERIX_CORPUS_DIR=$(abspath $(VERIX_CORPUS_DIR)))
 
-.PHONY: all deps bench-deps fuzz-deps deb-deps build run test bench install uninstall deb fuzz clean
+.PHONY: all deps install-deps install-build bench-deps fuzz-deps deb-deps build run test bench install uninstall deb fuzz clean
 
 all: build
 
@@ -68,8 +76,11 @@ bench-deps:
 fuzz-deps:
 	$(call install-missing,$(PACKAGES) $(FUZZ_PACKAGES))
 
+install-deps:
+	$(call install-missing,$(INSTALL_PACKAGES))
+
 deb-deps:
-	$(call install-missing,$(PACKAGES) $(DEB_PACKAGES))
+	$(call install-missing,$(INSTALL_PACKAGES) $(DEB_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CORPUS_OPTION)
@@ -90,26 +101,32 @@ bench: build bench-deps
 	done
 	VERIX_CORPUS_DIR="$(CORPUS)" bench/compare.sh $(BUILD)
 
-install: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+# install-build builds what install installs, so that a user builds and
+# root only installs. Without DESTDIR the desktop's caches of PREFIX are
+# brought up to date too (packaging/install_tree.sh says how).
+install-build: install-deps
+	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DVERIX_TESTS=OFF -DVERIX_BENCHMARKS=OFF
+	cmake --build $(INSTALL_BUILD) --target verix_installed
+
+install: install-build
+	DESTDIR="$(DESTDIR)" packaging/install_tree.sh install $(INSTALL_BUILD)
 
 # The manifest of the last install lists every file it put in place, without
-# DESTDIR (give the same DESTDIR here); its last line has no line break.
+# DESTDIR (give the same DESTDIR here).
 uninstall:
-	@manifest="$(BUILD)/install_manifest.txt"; \
-	if [ ! -f "$$manifest" ]; then echo "$$manifest is missing: nothing was installed from $(BUILD)"; exit 1; fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-	  file="$(DESTDIR)$$file"; \
-	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; rm -f -- "$$file" || exit 1; fi; \
-	done < "$$manifest"
+	@DESTDIR="$(DESTDIR)" packaging/install_tree.sh uninstall $(INSTALL_BUILD)
 
-# The package's own build folder, configured for /usr; only what it ships
-# is built.
+# The package's own build folder, configured for /usr with Debian's
+# hardening flags (fortified functions, relro and bindnow), and with the
+# tree's own path left out of the binaries; only what it ships is built.
 deb: deb-deps
-	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVERIX_BENCHMARKS=OFF
-	cmake --build $(DEB_BUILD) --target verix verix-pc verix_icons
+	export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+fixfilepath"; \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVERIX_TESTS=OFF -DVERIX_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_BUILD) --target verix_installed
 	packaging/make-deb.sh $(DEB_BUILD) .
 
 # Assertions stay on in the fuzzing build (no NDEBUG).
@@ -119,11 +136,25 @@ fuzz: fuzz-deps
 	cmake --build $(FUZZ_BUILD) --target targa_reader_fuzzer whole_run_fuzzer gif_writer_fuzzer write-fuzz-seeds
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(CORPUS)
 
+# VERIX's emulated cards held to DOSBox's (dosbox/expected_differences.md):
+#   make dosbox-test  assembles the DOS programs in dosbox/, runs them under
+#                     DOSBox on six machines and compares, one line a machine
+# What it needs beside the build: DOSBox, the assembler for its programs, and
+# xdotool to press DOSBox's screenshot key on the virtual desktop (xvfb).
+DOSBOX_PACKAGES := dosbox nasm xdotool
+
+.PHONY: dosbox-test
+
+# The X server must not reset between DOSBox runs, when it has no client.
+dosbox-test: build
+	$(call install-missing,$(DOSBOX_PACKAGES))
+	xvfb-run -a -s "-screen 0 1024x768x24 -noreset" dosbox/run_dosbox.sh $(BUILD)
+
 # Every build folder the README names, the sanitizer's included.
 ASAN_BUILD := build-asan
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(INSTALL_BUILD)
 
 # VERIX in a web page, built with Debian's emscripten into $(WEB_BUILD):
 #   make web        builds the page
