@@ -6,6 +6,8 @@
 #include <cstdlib>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 // The cube search works on many targets at once.
@@ -38,6 +40,11 @@ uint32_t candidateMask(const int16_t* distances, int16_t bound) {
   const __m128i low = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distances)), limit);
   const __m128i high = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distances + 8)), limit);
   return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF;
+#elif defined(__wasm_simd128__)
+  const v128_t limit = wasm_i16x8_splat(bound);
+  const v128_t low = wasm_i16x8_le(wasm_v128_load(distances), limit);
+  const v128_t high = wasm_i16x8_le(wasm_v128_load(distances + 8), limit);
+  return wasm_i8x16_bitmask(wasm_i8x16_narrow_i16x8(low, high));
 #else
   uint32_t mask = 0;
   for (int i = 0; i < kGroup; ++i) mask |= uint32_t{distances[i] <= bound} << i;

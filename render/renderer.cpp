@@ -550,8 +550,11 @@ void Renderer::ditherWholeRow(RowState& state, int first, int step, const uint8_
   steadyIndex_ = indexRow[first + step * (W - 1)];
 }
 
+// Out of line, each mode's rows a function of its own: the web build's
+// engine compiles a function again once it runs hot, and one holding every
+// mode took it longer than a small picture takes to convert.
 template <Renderer::Dither kDither, class Beside>
-void Renderer::renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside) {
+[[gnu::noinline]] void Renderer::renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside) {
   int16_t screenY = y;
   const bool rowDrawn = passesRowTest(y, screenY);
   pending_ = {};
