@@ -466,22 +466,18 @@ function showChosen() {
 // as soon as it is.
 async function choosePictures(files) {
   if (files.length === 0 || page.state === 'broken') return;
-  const chosen = await Promise.all([...files].map(async (file) => (
-    {name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), info: null})));
-  pictures = chosen;
-  describePictures();
-  if (verix === null) {
-    runWhenReady = true;
-    setStatus('Loading VERIX…');
-  } else if (page.state === 'idle') {
-    setStatus('Ready to run.');
-  }
-  showChosen();
-  updateForm();
+  takePictures(await Promise.all([...files].map(async (file) => (
+    {name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), info: null}))));
 }
 
 function chooseSample() {
-  pictures = [{name: 'sample.tga', bytes: null, info: null}];
+  takePictures([{name: 'sample.tga', bytes: null, info: null}]);
+}
+
+// The pictures of the next run; before VERIX is loaded, it runs them as
+// soon as it is.
+function takePictures(chosen) {
+  pictures = chosen;
   describePictures();
   if (verix === null) {
     runWhenReady = true;
