@@ -13,7 +13,9 @@
 # use) busy with a program of its own for as long as the bench runs, as
 # on a machine that is doing other work; --only times one picture (e.g.
 # photo-1500x1500). Beside VERIX's own choice of threads, verix-pc times
-# the run on one thread.
+# the run with its own choice and on one thread: the two differ only in
+# their threads, where VERIX also reads a real keyboard and looks for a
+# monitor.
 #
 # The commands are timed in rounds, each command once in turn in every
 # round (after a first round that only warms the files), so that a machine
@@ -166,14 +168,14 @@ where="$(nproc) cores"
 ! $busy || where+=", each busy with another program"
 echo "VERIX against ${names[*]:-nothing} on $where; photographs from ${photo:-the generator}"
 echo
-header="| Picture | VERIX ms | one thread ms"
-rule="|---|---:|---:"
+header="| Picture | VERIX ms | verix-pc ms | one thread ms"
+rule="|---|---:|---:|---:"
 for name in "${names[@]}"; do
   header+=" | $name ms"
   rule+="|---:"
 done
-echo "$header | VERIX / one thread | VERIX / fastest | VERIX MB | others MB |"
-echo "$rule|---:|---:|---:|---|"
+echo "$header | verix-pc / one thread | VERIX / one thread | VERIX / fastest | VERIX MB | others MB |"
+echo "$rule|---:|---:|---:|---:|---|"
 
 for entry in "${pictures[@]}"; do
   read -r name kind width height <<<"$entry"
@@ -181,6 +183,7 @@ for entry in "${pictures[@]}"; do
   picture "$name" "$kind" "$width" "$height"
   in=$work/$name.tga
   args=(-n VERIX "$pin$verix $in -d2 -o$work/verix.gif")
+  args+=(-n "verix-pc" "$pin$verixPc $in -d2 -o$work/verix-pc.gif")
   args+=(-n "one thread" "$pin$verixPc --threads=1 $in -d2 -o$work/verix-1.gif")
   for i in "${!names[@]}"; do
     args+=(-n "${names[$i]}" "$(other "$i" "$in")")
@@ -210,14 +213,15 @@ for path in sys.argv[1:]:
         medians[result["command"]] = statistics.median(times)
     rounds.append(medians)
 median = {command: statistics.median(times) for command, times in runs.items()}
-others = [command for command in median if command not in ("VERIX", "one thread")]
+others = [command for command in median if command not in ("VERIX", "verix-pc", "one thread")]
 
 
-def ratio(command):
-    return statistics.median(r["VERIX"] / r[command] for r in rounds)
+def ratio(command, of="VERIX"):
+    return statistics.median(r[of] / r[command] for r in rounds)
 
 
-cells = [f"{median['VERIX']:.0f}", f"{median['one thread']:.0f}"] + [f"{median[c]:.0f}" for c in others]
+cells = [f"{median[c]:.0f}" for c in ("VERIX", "verix-pc", "one thread")] + [f"{median[c]:.0f}" for c in others]
+cells.append(f"{ratio('one thread', 'verix-pc'):.2f}")
 cells.append(f"{ratio('one thread'):.2f}")
 if others:
     fastest = min(others, key=median.get)

@@ -21,7 +21,6 @@
 #include "bench/synthetic_pictures.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
-#include "gif/threaded_gif_writer.h"
 #include "support/files.h"
 
 namespace verix {
@@ -168,34 +167,6 @@ void writeToFile(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-// As a run with several threads writes a large picture: the rows go in one
-// by one as the writer asks for them, the bytes come back between them.
-void writeOnItsOwnThread(benchmark::State& state) {
-  const IndexPicture picture = pictureFor(state);
-  const ColorTable ramp = greyRamp();
-  size_t written = 0;
-  for (auto _ : state) {
-    written = 0;
-    auto count = [&written](std::span<const uint8_t> bytes) { written += bytes.size(); };
-    StandbyThread thread;
-    if (!thread.started()) {
-      state.SkipWithError("no thread for the writer");
-      return;
-    }
-    // Patient, so that the thread writes every row.
-    ThreadedGifWriter writer(thread, picture.width, picture.height, 0, 8, ramp, std::chrono::hours(1));
-    for (int16_t y = 0; y < picture.height; ++y) {
-      if (!writer.awaitRequest(y, count)) {
-        state.SkipWithError("the writer kept the caller waiting an hour");
-        return;
-      }
-      writer.handRow(picture.row(y));
-    }
-    writer.finish(count);
-  }
-  setCounters(state, picture, written);
-}
-
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"picture", "width", "height"});
   for (int kind : {kPhoto, kPoster}) {
@@ -206,13 +177,6 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(writeToMemory)->Apply(sizes);
 BENCHMARK(writeToFile)->Apply(sizes);
-// A run gives the writer a thread of its own from kThreadedPixels up.
-BENCHMARK(writeOnItsOwnThread)
-    ->ArgNames({"picture", "width", "height"})
-    ->ArgsProduct({{kPhoto, kPoster}, {640}, {480}})
-    ->ArgsProduct({{kPhoto, kPoster}, {1500}, {1500}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 }  // namespace verix

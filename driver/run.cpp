@@ -12,13 +12,11 @@
 #include "driver/targa_input.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
-#include "gif/threaded_gif_writer.h"
 #include "quantize/color_map.h"
 #include "quantize/quantizer.h"
 #include "render/renderer.h"
 #include "support/checked_alloc.h"
 #include "support/files.h"
-#include "support/standby_thread.h"
 
 namespace verix {
 
@@ -102,15 +100,6 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
 
   TargaInput input(services_, inputHandle_.get(), line.inputName);
   input.readTargaHeader();
-  // A picture of an adaptive palette large enough to pay has its GIF file
-  // compressed on a thread of its own; a fixed palette's rows are drawn too
-  // fast for a hand-over per row to pay. The thread starts now and sleeps
-  // through the census, so that it is ready when the first row is.
-  const TargetSize size = targetSizeOf(input.sourceWidth(), input.sourceHeight(), line.targetWidth);
-  const bool threadedGif = line.outputName && !isFixedPaletteMode(tables_.DitherMode) &&
-                           passThreads(size.width, size.height, threads_) > 1;
-  std::optional<StandbyThread> writerThread;
-  if (threadedGif) writerThread.emplace();
   // Every mode allocates these, the fixed palettes too.
   input.allocateRowBuffer();
   // Here, and only here: the passes read rows several times, on several
@@ -118,7 +107,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   input.reportEarlyEnd();
   Block PresenceMap = checkedAlloc(kColorMapBytes);
   Block WorkingMap = checkedAlloc(kColorMapBytes);
-  const bool busyProcessors = buildPalette(input, PresenceMap, WorkingMap);
+  buildPalette(input, PresenceMap, WorkingMap);
 
   // The output size, tested only now that the palette is built.
   Scaling scaling(services_, input);
@@ -133,11 +122,7 @@ void Run::runSequence(const std::vector<std::string>& arguments) {
   Renderer renderer(tables_, display_, targetWidth, targetHeight, line.outputName.has_value());
   renderer.renderPixel(0, 0, 0, 0, 0);  // starts the renderer
   scaling.buildScalingTables();
-  // Without a thread of its own, the writer runs on this one; so it does
-  // where the census threads were kept off busy processors, as a writer's
-  // thread woken for each row would be.
-  if (writerThread && (!writerThread->started() || busyProcessors)) writerThread.reset();
-  drawPicture(line.outputName, scaling, renderer, writerThread ? &*writerThread : nullptr);
+  drawPicture(line.outputName, scaling, renderer);
 
   // The closing beep; the picture stays until a key is pressed.
   services_.beep();
@@ -162,13 +147,13 @@ void Run::openFiles(const CommandLine& line) {
   services_.print(" * Creating GIF file %s.\n", outputName);
 }
 
-bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
+void Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap) {
   // The fixed palettes report every colour of 6 bits a channel; the census
   // replaces this with the colours it found.
   tables_.distinctColors = kSixBitColors;
   if (isFixedPaletteMode(tables_.DitherMode)) {
     buildFixedPalette(tables_);
-    return false;
+    return;
   }
   Quantizer quantizer({.services = services_,
                        .tables = tables_,
@@ -180,11 +165,9 @@ bool Run::buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap)
                        .WorkingMap = WorkingMap,
                        .threads = threads_});
   quantizer.buildAdaptivePalette();
-  return quantizer.census().threadsKeptOff();
 }
 
-void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
-                      StandbyThread* writerThread) {
+void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer) {
   RendererFeed feed(renderer);
   if (!outputName) {
     scaling.displayImage(feed);
@@ -192,47 +175,25 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
   }
   output_.claimSignals();
   GifFileSink sink(output_.handle(), *outputName);
-  const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
   auto toFile = [&sink](std::span<const uint8_t> bytes) { sink.byteSink(bytes); };
-  if (writerThread) {
-    // The writer compresses row y - 1 on its thread while row y is
-    // dithered here; the bytes of the rows above still reach the file
-    // before row y is drawn and the keyboard polled.
-    ThreadedGifWriter writer(*writerThread, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
-    int16_t y = 0;
-    for (; y < height; ++y) {
-      renderer.ditherRow(y, scaling.outputRowPixels(y));
-      // The writer's processor is busy with other programs: the rest of
-      // the file is written here.
-      if (!writer.awaitRequest(y, toFile)) break;
-      writer.handRow(renderer.IndexRow());
-      renderer.drawDitheredRow();
-      services_.pollKeyAbort();
-    }
-    if (y < height) {
-      drawCompressing(writer.takeOver(y, toFile), y, true, scaling, renderer);
-    } else {
-      writer.finish(toFile);
-    }
-  } else {
-    GifWriter writer;
-    writer.startFile(toFile, width, height, kGifBackground, kGifBitsPerPixel, tables_.GifColorMap);
-    drawCompressing(writer, 0, false, scaling, renderer);
-  }
+  GifWriter writer;
+  writer.startFile(toFile, scaling.targetWidth(), scaling.targetHeight(), kGifBackground, kGifBitsPerPixel,
+                   tables_.GifColorMap);
+  drawCompressing(writer, scaling, renderer);
   sink.finish();
   if (!output_.putInPlace()) fatalSystemError(errno, *outputName, "Can't write %s!", outputName->c_str());
 }
 
 // Row y - 1 is compressed on this thread, a pixel of it beside each pixel
-// of row y as it is dithered; as from the writer's thread, the bytes of the
-// rows above reach the file before row y is drawn and the keyboard polled.
-void Run::drawCompressing(GifWriter& writer, int16_t first, bool firstDithered, Scaling& scaling,
-                          Renderer& renderer) {
+// of row y as it is dithered (timed on free processors against a thread of
+// its own for the compression, as fast or faster); the bytes of the rows
+// above reach the file before row y is drawn and the keyboard polled.
+void Run::drawCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer) {
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
   Block rowBefore = checkedAlloc(width);
-  for (int16_t y = first; y < height; ++y) {
-    if (y == first) {
-      if (!firstDithered) renderer.ditherRow(y, scaling.outputRowPixels(y));
+  for (int16_t y = 0; y < height; ++y) {
+    if (y == 0) {
+      renderer.ditherRow(y, scaling.outputRowPixels(y));
     } else {
       renderer.ditherRow(y, scaling.outputRowPixels(y), writer.imageState(), rowBefore.data());
     }

@@ -13,7 +13,6 @@
 #include "support/row_bands.h"
 #include "support/services.h"
 #include "support/shared_tables.h"
-#include "support/standby_thread.h"
 #include "support/termination.h"
 
 namespace verix {
@@ -49,17 +48,13 @@ class Run {
   void openFiles(const CommandLine& line);
   // The fixed palette of DitherMode 3 to 7, or the adaptive one from the
   // census, pruning and division over the whole file.
-  // Returns whether the census found its threads kept off busy processors.
-  bool buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
+  void buildPalette(TargaInput& input, Block& PresenceMap, Block& WorkingMap);
   // Every output row through the renderer onto the screen and, with an
   // output name, into the GIF file, which is closed once complete.
-  // With `writerThread`, the GIF file is compressed there.
-  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer,
-                   StandbyThread* writerThread);
-  // Draws rows `first` on, each with the row before compressed beside its
-  // dithering, then finishes the file; row `first` is dithered already
-  // when `firstDithered`. REQUIRES: first < the picture's height.
-  void drawCompressing(GifWriter& writer, int16_t first, bool firstDithered, Scaling& scaling, Renderer& renderer);
+  void drawPicture(const std::optional<std::string>& outputName, Scaling& scaling, Renderer& renderer);
+  // Draws every row, each with the row before compressed beside its
+  // dithering, then finishes the file.
+  void drawCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer);
   // The lines printed back in text mode.
   void printSummary(const std::optional<std::string>& outputName);
   // Ends the run the way `ending` says: text mode back, the fatal banner.

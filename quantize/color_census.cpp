@@ -5,12 +5,20 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "quantize/color_map.h"
@@ -74,6 +82,12 @@ uint8_t nonZeroBits(const std::array<int32_t, kBitsPerByte>& counts) {
   constexpr int kHalf = 4;
   const int zeros = _mm_movemask_ps(_mm_castsi128_ps(low)) | _mm_movemask_ps(_mm_castsi128_ps(high)) << kHalf;
   return static_cast<uint8_t>(~zeros);
+#elif defined(__wasm_simd128__)
+  const v128_t zero = wasm_i32x4_splat(0);
+  const v128_t low = wasm_i32x4_ne(wasm_v128_load(counts.data()), zero);
+  const v128_t high = wasm_i32x4_ne(wasm_v128_load(counts.data() + 4), zero);
+  constexpr int kHalf = 4;
+  return static_cast<uint8_t>(wasm_i32x4_bitmask(low) | wasm_i32x4_bitmask(high) << kHalf);
 #else
   unsigned bits = 0;
   for (int bit = 0; bit < kBitsPerByte; ++bit) bits |= unsigned{counts[bit] != 0} << bit;
@@ -96,10 +110,12 @@ constexpr int64_t kKeyTablePixels = 1 << 20;
 bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
   return colors < kRecordTableColors && pixels / workers < kKeyTablePixels;
 }
-// Where pass 2 would count by key whatever the colours, pass 1 counts the
-// pixels as it reads them, and its colours are those it counted; pass 2
-// then has nothing left to read.
-bool countsInPassOne(int64_t pixels, int workers) { return pixels / workers >= kKeyTablePixels; }
+// Where one stream's pass 2 would count by key whatever the colours, pass 1
+// counts the pixels as it reads them, and its colours are those it counted;
+// pass 2 then has nothing left to read. So it does with more streams: a
+// megabyte of fresh memory for each costs less than reading every row
+// again.
+bool countsInPassOne(int64_t pixels) { return pixels >= kKeyTablePixels; }
 
 // Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
 // the colour is met. A mark is a store that waits for no other, where
@@ -285,6 +301,58 @@ void rankBytes(const uint8_t* map, Rank* ranks) {
   for (int32_t byte = 0, before = 0; byte < kColorMapBytes; before += kBitCounts[map[byte++]])
     ranks[byte] = static_cast<Rank>(before);
 }
+
+// Zero-filled memory a worker's stream needs, which the census can do
+// without by giving the stream's rows to the other workers: empty where
+// the system has not that much. On Linux it comes straight from the
+// system and goes straight back, leaving no hole in the heap, nor a
+// changed heap threshold, that the steps after would have to live with.
+class SpareBlock {
+ public:
+  SpareBlock() = default;
+  explicit SpareBlock(size_t bytes) : bytes_(bytes) {
+#if defined(__linux__)
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
+#else
+    data_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+#endif
+  }
+  ~SpareBlock() { release(); }
+  SpareBlock(SpareBlock&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  SpareBlock& operator=(SpareBlock&& other) noexcept {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    return *this;
+  }
+
+  uint8_t* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  void release() {
+    if (data_ == nullptr) return;
+#if defined(__linux__)
+    munmap(data_, bytes_);
+#else
+    std::free(data_);
+#endif
+    data_ = nullptr;
+  }
+
+  uint8_t* data_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+// Whether the heap could give `bytes` right now.
+bool heapHasRoom(size_t bytes) {
+  // Volatile, so that the compiler keeps the look at the heap.
+  void* volatile block = std::malloc(bytes);
+  std::free(block);
+  return block != nullptr;
+}
 }  // namespace
 
 // The memory of the passes in bands, in one block taken for both passes
@@ -294,16 +362,22 @@ void rankBytes(const uint8_t* map, Rank* ranks) {
 // and pass 2's table of record numbers.
 class CensusRoom {
  public:
-  CensusRoom(int workers, int32_t rowBytes)
-      : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
-        block_(checkedAlloc(kRanksBytes + workers * (kSixBitColors + bandBytes_), ZeroFill::kOnFirstTouch)) {}
+  // The room of `workers` workers, or null where the heap has not that much.
+  static std::shared_ptr<CensusRoom> make(int workers, int32_t rowBytes) {
+    auto room = std::shared_ptr<CensusRoom>(new (std::nothrow) CensusRoom(workers, rowBytes));
+    return room && room->block_ ? room : nullptr;
+  }
 
   // Zero until pass 1 marks them; then room for counts by record number.
-  uint8_t* keyBytes(int worker) { return block_.data() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
+  uint8_t* keyBytes(int worker) { return block_.get() + kRanksBytes + worker * (kSixBitColors + bandBytes_); }
   uint8_t* band(int worker) { return keyBytes(worker) + kSixBitColors; }
-  Rank* ranks() { return reinterpret_cast<Rank*>(block_.data()); }
+  Rank* ranks() { return reinterpret_cast<Rank*>(block_.get()); }
 
  private:
+  CensusRoom(int workers, int32_t rowBytes)
+      : bandBytes_(roundedUp(BandReader::bandRows(rowBytes) * rowBytes)),
+        block_(SpareBlock(size_t{kRanksBytes} + size_t(workers) * size_t(kSixBitColors + bandBytes_))) {}
+
   static constexpr int32_t kRanksBytes = kColorMapBytes * int32_t{sizeof(Rank)};
   static_assert(kRecordTableColors * int32_t{sizeof(int32_t)} <= kSixBitColors,
                 "the counts of every record and of a colour without one");
@@ -311,7 +385,7 @@ class CensusRoom {
   static int32_t roundedUp(int32_t bytes) { return (bytes + kLineBytes - 1) / kLineBytes * kLineBytes; }
 
   int32_t bandBytes_;
-  Block block_;
+  SpareBlock block_;
 };
 
 // Pass 2's tallies (or pass 1's, where it counts), one for each stream of
@@ -319,34 +393,41 @@ class CensusRoom {
 // marks were, when the passes have that room; those by key need more.
 class PassTallies {
  public:
-  // Counts by key of every colour met, for pass 1 to take: with as many
-  // colours as that, none are counted by record.
-  explicit PassTallies(int streams) : PassTallies(nullptr, kRecordTableColors, 0, streams, nullptr) {}
+  // The tallies of `streams` streams, or null where the heap has not the
+  // room for their counts. Counts by key of every colour met, for pass 1
+  // to take: with as many colours as that, none are counted by record.
+  static std::shared_ptr<PassTallies> make(int streams) {
+    return make(nullptr, kRecordTableColors, 0, streams, nullptr);
+  }
   // `room`: the memory of the passes in bands, or null for one stream in
   // file order.
-  PassTallies(const uint8_t* presence, int32_t colors, int64_t pixels, int streams, CensusRoom* room) {
+  static std::shared_ptr<PassTallies> make(const uint8_t* presence, int32_t colors, int64_t pixels, int streams,
+                                           CensusRoom* room) {
+    auto tallies = std::make_shared<PassTallies>();
     Rank* ranks = nullptr;
     if (countsByRecord(colors, pixels, streams)) {
       if (room != nullptr) {
         ranks = room->ranks();
       } else {
-        ownRanks_.resize(kColorMapBytes);
-        ranks = ownRanks_.data();
+        tallies->ownRanks_.resize(kColorMapBytes);
+        ranks = tallies->ownRanks_.data();
       }
       rankBytes(presence, ranks);
     }
     const int32_t slots = PixelTally::countSlots(ranks, colors);
     if (room == nullptr || ranks == nullptr) {
-      counts_ = checkedAlloc(streams * slots * int32_t{sizeof(int32_t)}, ZeroFill::kOnFirstTouch);
+      tallies->counts_ = SpareBlock(size_t(streams) * size_t(slots) * sizeof(int32_t));
+      if (!tallies->counts_) return nullptr;
     }
     for (int w = 0; w < streams; ++w) {
-      int32_t* own = reinterpret_cast<int32_t*>(counts_.data()) + w * slots;
-      if (!counts_) {
+      int32_t* own = reinterpret_cast<int32_t*>(tallies->counts_.get()) + w * slots;
+      if (!tallies->counts_) {
         own = reinterpret_cast<int32_t*>(room->keyBytes(w));
         std::fill_n(own, slots, 0);
       }
-      tallies_.emplace_back(presence, ranks, own);
+      tallies->tallies_.emplace_back(presence, ranks, own);
     }
+    return tallies;
   }
 
   PixelTally& stream(int w) { return tallies_[w]; }
@@ -370,7 +451,7 @@ class PassTallies {
 
  private:
   std::vector<Rank> ownRanks_;
-  Block counts_;
+  SpareBlock counts_;
   std::vector<PixelTally> tallies_;
 };
 
@@ -383,9 +464,26 @@ int ColorCensus::passWorkers() {
 }
 
 void ColorCensus::prepareBands(int workers) {
-  if (bands_) return;
-  bands_ = std::make_unique<RowBands>(workers);
-  room_ = std::make_shared<CensusRoom>(bands_->workers(), context_.rowBytes());
+  if (!bands_) bands_ = std::make_unique<RowBands>(workers);
+}
+
+void ColorCensus::fitWorkers(const std::function<bool(int)>& take) {
+  // A worker whose memory cannot be had leaves its rows to the others.
+  for (int workers = bands_->workers();; --workers) {
+    // The threads left out give back their stacks before the next try.
+    if (workers < bands_->workers()) bands_->useWorkers(workers);
+    if (roomWorkers_ != workers) {
+      room_.reset();
+      room_ = CensusRoom::make(workers, context_.rowBytes());
+      roomWorkers_ = workers;
+    }
+    if (room_ && take(workers)) {
+      bands_->useWorkers(workers);
+      return;
+    }
+    if (workers == 1) fatalError("Not enough memory.");
+    threadsShortOfMemory_ = true;
+  }
 }
 
 bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& work) {
@@ -425,14 +523,24 @@ void ColorCensus::colorSensingPass() {
   const int32_t width = context_.sourceWidth;
   const int64_t pixels = int64_t{width} * context_.sourceHeight;
   const int workers = passWorkers();
-  if (workers > 0) prepareBands(workers);
-  const int streams = workers > 0 ? bands_->workers() : 1;
   // A small picture's colours are set in the map as they are met: the
   // 256 KB of marks would cost more in fresh memory than the waits on the
   // map's bytes that they save. A large one's are marked, or counted, by
   // each stream of rows on its own and then gathered into the map.
   const bool marksInMap = pixels < kThreadedPixels;
-  if (!marksInMap && countsInPassOne(pixels, streams)) counted_ = std::make_shared<PassTallies>(streams);
+  auto takeCounts = [&](int streams) {
+    counted_.reset();
+    if (marksInMap || !countsInPassOne(pixels)) return true;
+    counted_ = PassTallies::make(streams);
+    return counted_ != nullptr;
+  };
+  if (workers > 0) {
+    prepareBands(workers);
+    fitWorkers(takeCounts);
+  } else if (!takeCounts(1)) {
+    fatalError("Not enough memory.");
+  }
+  const int streams = workers > 0 ? bands_->workers() : 1;
   Block ownMarks;
   std::vector<KeyMarks> marks;
   if (!marksInMap && !counted_) {
@@ -486,8 +594,16 @@ void ColorCensus::buildCountArray() {
   services.progressShow(-(kChannelLevels - 1));
   const uint8_t* working = context_.WorkingMap.data();
   std::copy_n(context_.PresenceMap.data(), kColorMapBytes, context_.WorkingMap.data());
-  // Every record is written before it is read.
-  context_.CountArray = checkedAlloc(context_.tables.distinctColors * kColorCountBytes, ZeroFill::kOnFirstTouch);
+  // Every record is written before it is read. Pass 1's marks are in the
+  // map by now: where the records have no room beside the room of the
+  // passes, pass 2 takes that again for as many workers as it then can.
+  const int32_t recordBytes = context_.tables.distinctColors * kColorCountBytes;
+  if (room_ && !heapHasRoom(size_t(std::max(recordBytes, 0)))) {
+    room_.reset();
+    roomWorkers_ = 0;
+    threadsShortOfMemory_ = true;
+  }
+  context_.CountArray = checkedAlloc(recordBytes, ZeroFill::kOnFirstTouch);
 
   int32_t n = 0;
   for (int red = 0; red < kChannelLevels; ++red) {
@@ -524,29 +640,33 @@ void ColorCensus::imageEvaluationPass() {
     }
   } else if (inBands) {
     prepareBands(workers);
-    tallies = makeTallies(true);
+    fitWorkers([&](int streams) { return (tallies = makeTallies(streams, room_.get())) != nullptr; });
     passInBands([&](int w, const uint8_t* row) { return tallies->stream(w).tallyRow(row, context_.sourceWidth); });
   } else {
-    tallies = makeTallies(false);
+    tallies = makeTallies(1, nullptr);
+    if (!tallies) fatalError("Not enough memory.");
     countInFileOrder(tallies->stream(0));
   }
   if (!addCountsToRecords(*tallies, inBands)) fatalError("Cant find color!");
   context_.rows.rewindRows();
   // The threads end while the steps after run, and one of them gives the
-  // memory of the passes back.
+  // memory of the passes back; but where memory is short, or the process
+  // has a limit of it, this one does, before the steps after need it.
   if (bands_) {
-    // Free processors keep the waits to a small part of this.
-    constexpr std::chrono::microseconds kBusyWaits{1000};
-    threadsKeptOff_ = bands_->waited() >= kBusyWaits;
-    bands_->retire([room = std::move(room_), tallies = std::move(tallies)] {});
+    if (threadsShortOfMemory_ || memoryLimited()) {
+      room_.reset();
+      tallies.reset();
+      bands_->retire();
+    } else {
+      bands_->retire([room = std::move(room_), tallies = std::move(tallies)] {});
+    }
   }
   services.print("Done!\n");
 }
 
-std::shared_ptr<PassTallies> ColorCensus::makeTallies(bool inBands) {
-  return std::make_shared<PassTallies>(context_.PresenceMap.data(), context_.tables.distinctColors,
-                                       int64_t{context_.sourceWidth} * context_.sourceHeight,
-                                       inBands ? bands_->workers() : 1, inBands ? room_.get() : nullptr);
+std::shared_ptr<PassTallies> ColorCensus::makeTallies(int streams, CensusRoom* room) {
+  return PassTallies::make(context_.PresenceMap.data(), context_.tables.distinctColors,
+                           int64_t{context_.sourceWidth} * context_.sourceHeight, streams, room);
 }
 
 void ColorCensus::countInFileOrder(PixelTally& tally) {

@@ -33,7 +33,7 @@ class ColorCensus {
   // Each pass goes through every stored row once and rewinds the rows at
   // its end; a waiting key after any row ends the run with status 0.
   // Pass 1 reads the rows, marks the colours in the PresenceMap and sets
-  // distinctColors; over a million pixels or so for each thread, it counts
+  // distinctColors; over a million pixels or so, it counts
   // them too.
   void colorSensingPass();
   // One record per marked colour, ascending (red, green, blue), count 0.
@@ -48,17 +48,14 @@ class ColorCensus {
   int32_t findColorRecord(int16_t red, int16_t green, int16_t blue) const;
 
   const RedIndexTable& RedIndex() const { return RedIndex_; }
-  // Whether the threads of the passes kept this one waiting long enough
-  // to show that other programs keep their processors busy.
-  bool threadsKeptOff() const { return threadsKeptOff_; }
 
  private:
   // How many threads, this one among them, a pass reads the stored rows
   // on (row_bands.h); 0 when they must be read in file order, each row
   // keeping what the file cannot supply from the row before.
   int passWorkers();
-  // The threads and the memory of the passes in bands, from the first such
-  // pass to the end of pass 2, for `workers` threads, this one among them.
+  // The threads of the passes in bands, from the first such pass to the
+  // end of pass 2, for `workers` threads, this one among them.
   void prepareBands(int workers);
   // The stored rows in bands, taken in turn by the threads of
   // prepareBands; `countRow(w, row)` counts a row on worker w, false
@@ -67,8 +64,13 @@ class ColorCensus {
   // Leaves the last stored row in the row buffer, as a pass in file order
   // does.
   void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
-  // Pass 2's tallies: one for each worker of the bands, or one alone.
-  std::shared_ptr<PassTallies> makeTallies(bool inBands);
+  // Pass 2's tallies of `streams` streams, in `room` or beside it (null for
+  // one stream in file order); null where the heap has not the room.
+  std::shared_ptr<PassTallies> makeTallies(int streams, CensusRoom* room);
+  // The room of the passes in bands, and what `take(n)` takes, for the
+  // most workers n the heap has room for; the passes then use n workers.
+  // "Not enough memory." where not even one worker's can be had.
+  void fitWorkers(const std::function<bool(int)>& take);
   // Pass 2 on this thread alone, the rows in file order.
   void countInFileOrder(PixelTally& tally);
   // Each record's counts of all the streams added into it; false for a
@@ -83,9 +85,10 @@ class ColorCensus {
   RedIndexTable RedIndex_{};
   std::unique_ptr<RowBands> bands_;
   std::shared_ptr<CensusRoom> room_;
+  int roomWorkers_ = 0;
   // Pass 1's counts of every pixel, where it takes them; null otherwise.
   std::shared_ptr<PassTallies> counted_;
-  bool threadsKeptOff_ = false;
+  bool threadsShortOfMemory_ = false;
 };
 
 }  // namespace verix

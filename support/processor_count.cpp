@@ -14,7 +14,6 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#include <unistd.h>
 #endif
 
 namespace verix {
@@ -143,31 +142,6 @@ int affinityProcessors() {
   return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 #else
   return 1;
-#endif
-}
-
-int freeProcessorsOfLoadAverage(std::string_view loadAverage, int onlineProcessors) {
-  // "0.52 0.58 0.59 3/467 12345": the runnable of all the tasks.
-  std::istringstream fields{std::string(loadAverage)};
-  std::string oneMinute, fiveMinutes, fifteenMinutes, tasks;
-  if (!(fields >> oneMinute >> fiveMinutes >> fifteenMinutes >> tasks) || onlineProcessors < 1) return 0;
-  const size_t slash = tasks.find('/');
-  if (slash == std::string::npos) return 0;
-  const std::optional<long long> running = number(std::string_view(tasks).substr(0, slash));
-  if (!running || *running < 1) return 0;
-  return static_cast<int>(std::clamp<long long>(onlineProcessors - (*running - 1), 1, onlineProcessors));
-}
-
-int freeProcessors() noexcept {
-#if defined(__linux__)
-  return zeroWithoutMemory([] {
-    const std::optional<std::string> loadAverage = fileText("/proc/loadavg");
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    if (!loadAverage || online < 1) return 0;
-    return freeProcessorsOfLoadAverage(*loadAverage, static_cast<int>(online));
-  });
-#else
-  return 0;
 #endif
 }
 

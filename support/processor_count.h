@@ -33,14 +33,4 @@ int quotaProcessorsOfCfs(std::string_view quotaUs, std::string_view periodUs);
 // sets a quota.
 int controlGroupProcessors(const std::string& root);
 
-// The processors of the machine that other programs leave free right now:
-// its online processors, less the runnable tasks of the whole system
-// beyond the calling thread (the "running/total" field of `loadAverage`,
-// the contents of /proc/loadavg), at least 1; 0 where `loadAverage` does
-// not tell.
-int freeProcessorsOfLoadAverage(std::string_view loadAverage, int onlineProcessors);
-// The same for the system as it stands; 0 where it does not tell, or
-// there is no memory to read it.
-int freeProcessors() noexcept;
-
 }  // namespace verix

@@ -43,25 +43,6 @@ TEST(ProcessorCountTest, QuotasPayForWholeProcessorsAndAtLeastOne) {
   EXPECT_EQ(quotaProcessorsOfCfs("20000\n", "100000\n"), 1);
 }
 
-TEST(ProcessorCountTest, ProcessorsThatOtherProgramsKeepRunningAreNotFree) {
-  struct Case {
-    const char* loadAverage;
-    int online, free;
-  } cases[] = {
-      {"0.52 0.58 0.59 1/467 12345\n", 16, 16},  // this thread alone
-      {"3.10 2.00 1.00 5/467 12345\n", 16, 12},  // four others
-      {"15.9 15.2 9.00 16/262 12499\n", 15, 1},  // every processor busy
-      {"31.0 30.0 29.0 40/900 777\n", 15, 1},    // more than there are
-      {"0.00 0.00 0.00 0/10 1\n", 4, 0},         // cannot be: not told
-      {"0.52 0.58 0.59 467 12345\n", 16, 0},     // no running/total field
-      {"0.52 0.58\n", 16, 0},
-      {"", 16, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(freeProcessorsOfLoadAverage(c.loadAverage, c.online), c.free) << c.loadAverage;
-  }
-}
-
 TEST(ProcessorCountTest, TheTightestQuotaOfTheGroupAndThoseAboveItCounts) {
   struct File {
     const char* path;
@@ -137,8 +118,7 @@ TEST(ProcessorCountTest, CountsWithoutMemoryLeftNeverThrow) {
     void* taken = nullptr;
     for (size_t size = size_t{1} << 26; size >= sizeof(void*); size /= 2) taken = testing::takeEveryBlock(size, taken);
     const int usable = usableProcessors();
-    const int free = freeProcessors();
-    _exit(taken != nullptr && usable >= 1 && free >= 0 ? 0 : 2);
+    _exit(taken != nullptr && usable >= 1 ? 0 : 2);
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -60,6 +61,36 @@ TEST(RowBandsTest, EveryRowIsWorkedOnceAndEachBandInOrderByOneWorker) {
           EXPECT_TRUE(i > 0 && rows[i] == rows[i - 1] + 1) << "row " << rows[i] << " out of its band's order";
         }
       }
+    }
+  }
+}
+
+TEST(RowBandsTest, WorkersLeftOutTakeNoBandOfTheLaterPasses) {
+  // As when the memory of some workers cannot be had: the rows go to the
+  // others, and every row is still worked once.
+  constexpr int32_t kRows = 97;
+  struct Case {
+    int started, used;
+  } cases[] = {{4, 1}, {4, 2}, {3, 3}, {2, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.started) + " workers, " + std::to_string(c.used) + " used");
+    RowBands bands(c.started);
+    if (bands.workers() < c.started) GTEST_SKIP() << "the system started fewer threads";
+    bands.useWorkers(c.used);
+    EXPECT_EQ(bands.workers(), std::min(c.started, c.used));
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::atomic<int>> times(kRows);
+      std::atomic<int> highestWorker{0};
+      bands.startPass(kRows, 3, [&](int w, int32_t k) {
+        ++times[k];
+        for (int seen = highestWorker; w > seen && !highestWorker.compare_exchange_weak(seen, w);) {
+        }
+        return true;
+      });
+      for (int32_t k = 0; k < kRows; ++k) ASSERT_TRUE(bands.waitForRow(k));
+      bands.endPass();
+      for (int32_t k = 0; k < kRows; ++k) EXPECT_EQ(times[k].load(), 1) << "row " << k;
+      EXPECT_LT(highestWorker.load(), bands.workers());
     }
   }
 }
@@ -130,26 +161,30 @@ TEST(RowBandsTest, PassesInTurnOnTheSameThreadsEachWorkTheirOwnRows) {
             kRows[0]);
 }
 
-TEST(RowBandsTest, RetiringLeavesTheFarewellToAThreadAndWaitsForItAtTheEnd) {
+TEST(RowBandsTest, RetiringLeavesTheFarewellToAThreadWhichTheEndDoesNotWaitFor) {
   for (int workers : {1, 3}) {
     SCOPED_TRACE("workers " + std::to_string(workers));
-    std::atomic<int> done{0};
-    std::thread::id doneOn;
+    std::promise<std::thread::id> doneOn;
+    std::future<std::thread::id> done = doneOn.get_future();
     auto held = std::make_shared<int>(7);  // what the farewell holds goes with it
     std::weak_ptr<int> watch = held;
+    std::atomic<bool> release{false};
     {
       RowBands bands(workers);
       bands.startPass(50, 5, [](int, int32_t) { return true; });
       for (int32_t k = 0; k < 50; ++k) ASSERT_TRUE(bands.waitForRow(k));
-      bands.retire([&, held = std::move(held)] {
-        doneOn = std::this_thread::get_id();
-        ++done;
+      // The thread's farewell waits for the end of the scope: the end
+      // does not wait for it.
+      bands.retire([&, held = std::move(held), workers] {
+        if (workers > 1) release.wait(false);
+        doneOn.set_value(std::this_thread::get_id());
       });
       bands.retire();  // a second time changes nothing
     }
-    EXPECT_EQ(done.load(), 1);
-    EXPECT_TRUE(watch.expired());
-    EXPECT_EQ(doneOn == std::this_thread::get_id(), workers == 1);
+    release = true;
+    release.notify_all();
+    EXPECT_EQ(done.get() == std::this_thread::get_id(), workers == 1);
+    while (!watch.expired()) std::this_thread::yield();
   }
 }
 

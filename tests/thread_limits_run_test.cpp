@@ -1,11 +1,13 @@
 // Runs of a picture large enough for threads, where the system lets the
-// program start few of them or none: the GIF is still the one of a run
-// on one thread, or the run ends with "Not enough memory.".
+// program start few of them or none, or has no memory for some: the GIF
+// is still the one of a run on one thread, or the run ends with "Not
+// enough memory." where one thread would too.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,28 @@ TEST_F(ThreadLimitsTest, TooLittleAddressSpaceForTheThreadsStacks) {
     gifs += runGivesTheGifOrNoMemory(kVerix, {}, streams);
   }
   EXPECT_GT(gifs, 0) << "some limit leaves room for the run";
+}
+
+TEST_F(ThreadLimitsTest, MoreAddressSpaceNeverRefusesWhereLessConverted) {
+  // Just over what one thread needs, the threads start (their stacks are
+  // small) and then the memory of some of them cannot be had: those leave
+  // their rows to the others, down to the caller alone, so every limit
+  // from the least that converts on one thread converts on eight too.
+  constexpr rlim_t kMb = 1024 * 1024;
+  std::optional<rlim_t> leastForOne;
+  for (rlim_t mb = 8; mb <= 48 && !leastForOne; ++mb) {
+    Streams streams;
+    streams.limits = {{RLIMIT_AS, mb * kMb}};
+    if (runGivesTheGifOrNoMemory(kVerixPc, {"--threads=1"}, streams)) leastForOne = mb;
+  }
+  ASSERT_TRUE(leastForOne) << "one thread converts within 48 MB";
+  for (rlim_t mb = *leastForOne; mb <= *leastForOne + 32; ++mb) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    Streams streams;
+    streams.limits = {{RLIMIT_AS, mb * kMb}};
+    EXPECT_TRUE(runGivesTheGifOrNoMemory(kVerixPc, {"--threads=8"}, streams));
+    EXPECT_TRUE(runGivesTheGifOrNoMemory(kVerix, {}, streams));
+  }
 }
 
 TEST_F(ThreadLimitsTest, NoMoreProcessesAllowed) {

@@ -97,9 +97,8 @@ void printHelp() {
       "  --key-at=N              one key press at the N-th keyboard poll (from 0);\n"
       "                          the final key wait is answered at once either way\n"
       "  --threads=N             threads for the passes over large pictures, 1 to %d\n"
-      "                          (default: the processors it may use that other\n"
-      "                          programs leave free, at most %d); the output is the\n"
-      "                          same\n"
+      "                          (default: the processors it may use, at most %d);\n"
+      "                          the output is the same\n"
       "\n"
       "Cards:",
       card.name.c_str(), describeMemory().c_str(), modes.c_str(), card.vesaGranularityKb, kMostThreads,
