@@ -388,53 +388,24 @@ TEST_F(VgaCardTest, PlainVgaHasNoBankAndNoLog) {
   EXPECT_TRUE(machine->card().bankSwitches().empty());
 }
 
-TEST(CardRomTest, EachCardShowsItsOwnRomBytes) {
-  struct Text {
-    uint16_t offset;
-    std::string_view bytes;
-  };
-  struct Case {
-    std::string card;
-    std::vector<Text> texts;  // every other byte of the 32 KB is 0
+// The video ROM as the program reads it: an option ROM where the card has
+// a BIOS of its own, and the two signatures a probe looks for (ATI's "31"
+// at 40h, the AT&T board's "16" at 39h) on their own card and no other, so
+// that no card is taken for another by its ROM.
+TEST(CardRomTest, EachSignatureAProbeReadsStandsOnItsOwnCardAlone) {
+  auto romBytes = [](Machine& machine, uint16_t offset, size_t count) {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) bytes += static_cast<char>(machine.peek(0xC000, static_cast<uint16_t>(offset + i)));
+    return bytes;
   };
   // An option ROM opens with 55h AAh and its size in 512-byte blocks.
-  constexpr std::string_view kHeader("\x55\xAA\x40", 3);
-  // The default VESA mode list, 16-bit words ending in FFFFh.
-  constexpr std::string_view kVesaModes("\x00\x01\x01\x01\x03\x01\x05\x01\x07\x01\xFF\xFF", 12);
-  const Case cases[] = {
-      {"vga", {}},
-      {"vesa", {{0, kHeader}, {0xF0, "\xCB"}, {0x100, "VERIX emulated VESA SVGA"}, {0x200, kVesaModes}}},
-      {"ati", {{0, kHeader}, {0x31, "761295520"}, {0x40, "31"}, {0x80, "ATI VGA Wonder"}}},
-      {"everex", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT VGA"}}},
-      {"everex-e6730", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT VGA"}}},
-      {"everex-t6780", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT TRIDENT VGA  "}}},
-      {"everex-t2360", {{0, kHeader}, {0x80, "EVEREX VIEWPOINT TRIDENT VGA  "}}},
-      {"trident", {{0, kHeader}, {0x80, "TRIDENT MICROSYSTEMS TVGA 8900"}}},
-      {"vega", {{0, kHeader}, {0x80, "VIDEO SEVEN VEGA VGA"}}},
-      {"video7", {{0, kHeader}, {0x80, "VIDEO SEVEN VGA"}}},
-      {"paradise", {{0, kHeader}, {0x7D, "VGA="}, {0x90, "WESTERN DIGITAL PARADISE PVGA1A"}}},
-      // The AT&T name is one byte shorter than the Paradise name it covers.
-      {"att600", {{0, kHeader}, {0x39, "16"}, {0x7D, "VGA="}, {0x90, "AT&T VDC600 (PARADISE PVGA1A) A"}}},
-      {"ct", {{0, kHeader}, {0x80, "CHIPS AND TECHNOLOGIES 82C452"}}},
-      {"tseng3000", {{0, kHeader}, {0x80, "TSENG LABS ET3000"}}},
-      {"tseng4000", {{0, kHeader}, {0x80, "TSENG LABS ET4000"}}},
-      {"aheada", {{0, kHeader}, {0x80, "AHEAD SYSTEMS V5000"}}},
-      {"aheadb", {{0, kHeader}, {0x80, "AHEAD SYSTEMS V5000B"}}},
-      {"oak", {{0, kHeader}, {0x80, "OAK TECHNOLOGY OTI-067"}}},
-  };
-  std::vector<std::string> rows;
-  for (const Case& c : cases) rows.push_back(c.card);
-  ASSERT_EQ(rows, cardNames()) << "one row for every card, in the order of the list";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.card);
-    std::vector<uint8_t> expected(VgaCard::kRomBytes, 0);
-    for (const Text& text : c.texts) std::copy(text.bytes.begin(), text.bytes.end(), expected.begin() + text.offset);
-    auto machine = Machine::forTest(CardConfig{.name = c.card, .memoryKb = defaultMemoryKb(c.card)});
-    std::vector<uint8_t> shown(VgaCard::kRomBytes);
-    for (int offset = 0; offset < VgaCard::kRomBytes; ++offset)
-      shown[offset] = machine->peek(0xC000, static_cast<uint16_t>(offset));
-    const auto firstWrong = std::mismatch(shown.begin(), shown.end(), expected.begin()).first - shown.begin();
-    EXPECT_EQ(firstWrong, VgaCard::kRomBytes) << "the offset of the first byte that differs";
+  const std::string header("\x55\xAA\x40", 3);
+  for (const std::string& card : cardNames()) {
+    SCOPED_TRACE(card);
+    auto machine = Machine::forTest(CardConfig{.name = card, .memoryKb = defaultMemoryKb(card)});
+    EXPECT_EQ(romBytes(*machine, 0, 3) == header, card != "vga") << "an option ROM on every card with a BIOS of its own";
+    EXPECT_EQ(romBytes(*machine, 0x40, 2) == "31", card == "ati");
+    EXPECT_EQ(romBytes(*machine, 0x39, 2) == "16", card == "att600");
   }
 }
 

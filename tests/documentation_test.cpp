@@ -15,6 +15,7 @@
 
 #include "pc/video_card.h"
 #include "tests/run_program.h"
+#include "tools/word_lists.h"
 
 namespace verix {
 namespace {
@@ -236,16 +237,6 @@ std::vector<std::string> longOptions(const std::string& text) {
 }
 
 // --- The card table in words ---------------------------------------------------
-
-// "a", "a and b", "a, b and c"; `last` joins the last two.
-std::string listed(const std::vector<std::string>& items, const std::string& last) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " " + last + " " : ", ";
-    text += items[i];
-  }
-  return text;
-}
 
 std::string sizesText(const std::vector<int>& sizes) {
   std::vector<std::string> numbers;

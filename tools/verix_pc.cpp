@@ -17,8 +17,11 @@
 #include "pc/machine.h"
 #include "pc/terminal.h"
 #include "support/termination.h"
+#include "tools/word_lists.h"
 
 namespace {
+
+using verix::listed;
 
 constexpr int kUsageError = 2;
 // More threads than this are refused; more than kMaxWorkerThreads gain nothing.
@@ -32,16 +35,6 @@ struct Options {
   int threads = verix::defaultWorkerThreads();
   std::vector<std::string> verixArguments;
 };
-
-// "a", "a and b", "a, b and c" (or "or" for the last join).
-std::string listed(const std::vector<std::string>& items, const std::string& lastJoin) {
-  std::string text;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " " + lastJoin + " " : ", ";
-    text += items[i];
-  }
-  return text;
-}
 
 // The --memory lines of the help, from the card table: every size a card
 // can have, the default most cards have, and the cards that differ.
