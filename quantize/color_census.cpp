@@ -110,12 +110,31 @@ constexpr int64_t kKeyTablePixels = 1 << 20;
 bool countsByRecord(int32_t colors, int64_t pixels, int workers) {
   return colors < kRecordTableColors && pixels / workers < kKeyTablePixels;
 }
-// Where one stream's pass 2 would count by key whatever the colours, pass 1
-// counts the pixels as it reads them, and its colours are those it counted;
-// pass 2 then has nothing left to read. So it does with more streams: a
-// megabyte of fresh memory for each costs less than reading every row
-// again.
-bool countsInPassOne(int64_t pixels) { return pixels >= kKeyTablePixels; }
+// How pass 1 takes a picture's colours; the sizes that choose stand here
+// alone.
+enum class Sensing {
+  // A small picture's colours are set in the map as they are met: the
+  // 256 KB of marks would cost more in fresh memory than the waits on the
+  // map's bytes that they save. Its pass has no threads (kThreadedPixels).
+  kInMap,
+  // Each stream of rows marks its colours on its own; the marks are then
+  // gathered into the map.
+  kMarksPerStream,
+  // Where one stream's pass 2 would count by key whatever the colours,
+  // pass 1 counts the pixels as it reads them, and its colours are those it
+  // counted; pass 2 then has nothing left to read. So it does with more
+  // streams: a megabyte of fresh memory for each costs less than reading
+  // every row again.
+  kCountsPerStream,
+};
+// Pass 1's marks or counts are gathered into the map in parts of this
+// many bytes, one part a band.
+constexpr int32_t kMapPart = 1024;
+
+Sensing sensingFor(int64_t pixels) {
+  if (pixels < kThreadedPixels) return Sensing::kInMap;
+  return pixels >= kKeyTablePixels ? Sensing::kCountsPerStream : Sensing::kMarksPerStream;
+}
 
 // Pass 1's marks of one stream of rows: a byte for every colour key, 1 once
 // the colour is met. A mark is a store that waits for no other, where
@@ -516,21 +535,15 @@ void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& co
 }
 
 void ColorCensus::colorSensingPass() {
-  Services& services = context_.services;
-  services.print("\n * Pass 1, Color Sensing: ");
-  services.progressShow(-(int32_t{context_.sourceHeight} - 1));
+  context_.services.print("\n * Pass 1, Color Sensing: ");
+  context_.services.progressShow(-(int32_t{context_.sourceHeight} - 1));
   uint8_t* map = context_.PresenceMap.data();
   const int32_t width = context_.sourceWidth;
-  const int64_t pixels = int64_t{width} * context_.sourceHeight;
+  const Sensing sensing = sensingFor(int64_t{width} * context_.sourceHeight);
   const int workers = passWorkers();
-  // A small picture's colours are set in the map as they are met: the
-  // 256 KB of marks would cost more in fresh memory than the waits on the
-  // map's bytes that they save. A large one's are marked, or counted, by
-  // each stream of rows on its own and then gathered into the map.
-  const bool marksInMap = pixels < kThreadedPixels;
   auto takeCounts = [&](int streams) {
     counted_.reset();
-    if (marksInMap || !countsInPassOne(pixels)) return true;
+    if (sensing != Sensing::kCountsPerStream) return true;
     counted_ = PassTallies::make(streams);
     return counted_ != nullptr;
   };
@@ -543,49 +556,54 @@ void ColorCensus::colorSensingPass() {
   const int streams = workers > 0 ? bands_->workers() : 1;
   Block ownMarks;
   std::vector<KeyMarks> marks;
-  if (!marksInMap && !counted_) {
+  if (sensing == Sensing::kMarksPerStream) {
     if (workers == 0) ownMarks = checkedAlloc(kSixBitColors, ZeroFill::kOnFirstTouch);
     for (int w = 0; w < streams; ++w) marks.emplace_back(workers > 0 ? room_->keyBytes(w) : ownMarks.data());
   }
   auto sense = [&](int w, const uint8_t* row) {
-    if (counted_) {
-      counted_->stream(w).tallyRow(row, width);
-    } else if (marksInMap) {
-      forEachKey(row, width, [map](int32_t key) { setColor(map, key); });
-    } else {
-      marks[w].markRow(row, width);
+    switch (sensing) {
+      case Sensing::kInMap:
+        forEachKey(row, width, [map](int32_t key) { setColor(map, key); });
+        break;
+      case Sensing::kMarksPerStream:
+        marks[w].markRow(row, width);
+        break;
+      case Sensing::kCountsPerStream:
+        counted_->stream(w).tallyRow(row, width);
+        break;
     }
     return true;
   };
   auto gather = [&](int32_t first, int32_t end) {
-    if (counted_) {
-      counted_->setCountedColors(map, first, end);
-    } else if (!marksInMap) {
-      addMarks(marks, map, first, end);
-    }
+    if (sensing == Sensing::kCountsPerStream) counted_->setCountedColors(map, first, end);
+    if (sensing == Sensing::kMarksPerStream) addMarks(marks, map, first, end);
     return true;
   };
   if (workers > 0) {
     passInBands(sense);
-    constexpr int32_t kMapPart = 1024;
-    if (!marksInMap) {
+    if (sensing != Sensing::kInMap) {
       shareOut(kColorMapBytes / kMapPart, [&](int32_t part) { return gather(part * kMapPart, (part + 1) * kMapPart); });
     }
   } else {
-    uint8_t* row = context_.rowBuffer.data();
-    for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-      services.progressShow(k);
-      // A short row keeps the rest of what the buffer held; pass 2 reads the
-      // same way and so sees the same colours.
-      context_.rows.readNextRow(row);
-      sense(0, row);
-      services.pollKeyAbort();
-    }
+    senseInFileOrder([&](const uint8_t* row) { sense(0, row); });
     gather(0, kColorMapBytes);
   }
-  services.print("Done!\n");
+  context_.services.print("Done!\n");
   context_.rows.rewindRows();
   context_.tables.distinctColors = countColors(map);
+}
+
+void ColorCensus::senseInFileOrder(const std::function<void(const uint8_t*)>& sense) {
+  Services& services = context_.services;
+  uint8_t* row = context_.rowBuffer.data();
+  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
+    services.progressShow(k);
+    // A short row keeps the rest of what the buffer held; pass 2 reads the
+    // same way and so sees the same colours.
+    context_.rows.readNextRow(row);
+    sense(row);
+    services.pollKeyAbort();
+  }
 }
 
 void ColorCensus::buildCountArray() {

@@ -73,6 +73,9 @@ class ColorCensus {
   void fitWorkers(const std::function<bool(int)>& take);
   // Pass 2 on this thread alone, the rows in file order.
   void countInFileOrder(PixelTally& tally);
+  // Pass 1 on this thread alone: each row in file order to `sense`, with
+  // the progress and the key polls.
+  void senseInFileOrder(const std::function<void(const uint8_t*)>& sense);
   // Each record's counts of all the streams added into it; false for a
   // colour of pass 1 that pass 2 never met (the file changed between the
   // passes, the other way round from a colour without a record).
