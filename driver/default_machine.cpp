@@ -7,7 +7,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run.h"
-#include "driver/run_console.h"
+#include "driver/run_setup.h"
 #include "monitors/monitors.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
@@ -24,9 +24,8 @@ int runOnDefaultMachine(const std::vector<std::string>& commandLine) {
     machine = std::make_unique<pc::Machine>(pc::CardConfig{}, consoleFor(arguments),
                                             std::make_unique<pc::TerminalKeyboard>(STDIN_FILENO),
                                             std::make_unique<pc::HostClock>());
-    // The usage screen and the title line show no picture's name.
-    const bool info = arguments.empty() || infoRequest(arguments) != InfoRequest::kNone;
-    monitors::MonitorHost host = monitors::thisHost(info ? std::string() : namesOf(arguments).inputName);
+    machine->setRunFacts(runFactsOf(arguments));
+    monitors::MonitorHost host = monitors::thisHost(machine->runFacts().inputName);
     if (desktop) {
       if (auto window = monitors::wholeMonitorWindow(machine->console(), host)) {
         machine->attachMonitor(std::move(window));

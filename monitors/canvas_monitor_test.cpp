@@ -253,7 +253,6 @@ class CanvasRunTest : public ::testing::Test {
     verix::testing::writeFile(input_, verix::testing::targaFile(64, 48, [](int x, int y) {
                                 return verix::testing::Rgb{uint8_t(x * 4), uint8_t(y * 5), uint8_t(x + y)};
                               }));
-    machine_->keepLastGraphicsScreen(true);
     machine_->attachMonitor(std::make_unique<CanvasMonitor>(page_));
   }
 
@@ -264,6 +263,7 @@ class CanvasRunTest : public ::testing::Test {
   std::string input_ = dir_.file("small.tga");
   RecordingPage page_;
   std::unique_ptr<pc::Machine> machine_ = pc::Machine::forTest();
+  const pc::LastGraphicsScreen& last_ = machine_->addObserver(std::make_unique<pc::LastGraphicsScreen>());
 };
 
 TEST_F(CanvasRunTest, TheClosingWaitLastsUntilAKeyOnThePage) {
@@ -277,7 +277,7 @@ TEST_F(CanvasRunTest, TheClosingWaitLastsUntilAKeyOnThePage) {
   EXPECT_EQ(page_.screens, (std::vector<bool>{true, false}));
 
   // The canvas holds the screen as the program left it.
-  const pc::Screenshot& last = machine_->lastGraphicsScreen();
+  const pc::Screenshot& last = last_.screen();
   std::vector<uint8_t> expected;
   for (size_t i = 0; i + 2 < last.rgb.size(); i += 3) {
     expected.insert(expected.end(), {last.rgb[i], last.rgb[i + 1], last.rgb[i + 2], 255});

@@ -87,7 +87,10 @@ void Machine::int10(Registers& regs) {
   }
   // Setting a DAC register or the VESA window never leaves a mode.
   bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
-  if (keepLastScreen_ && mayLeaveMode && card_->inGraphicsMode()) lastScreen_ = card_->screenshot();
+  if (!observers_.empty() && mayLeaveMode && card_->inGraphicsMode()) {
+    const Screenshot screen = card_->screenshot();
+    for (const std::unique_ptr<ScreenObserver>& observer : observers_) observer->beforeModeMayEnd(screen);
+  }
   const bool setsMode = regs.ah() == kSetMode;
   const bool clears = setsMode && (regs.al() & kKeepDisplayMemory) == 0;
   card_->int10(regs, *this);

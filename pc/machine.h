@@ -17,6 +17,7 @@
 #include "pc/keyboard.h"
 #include "pc/monitor.h"
 #include "pc/registers.h"
+#include "pc/screen_observer.h"
 #include "pc/speaker.h"
 #include "pc/video_card.h"
 #include "pc/zeroed_memory.h"
@@ -95,11 +96,17 @@ class Machine final : public DosMachine, private MemoryBus {
   Keyboard& keyboard() { return *keyboard_; }
   const Speaker& speaker() const { return speaker_; }
 
-  // With `keep`, the screen is photographed before every BIOS call that
-  // may leave a graphics mode, so the picture as it stood when the program
-  // left graphics mode can still be saved. Empty until then.
-  void keepLastGraphicsScreen(bool keep) { keepLastScreen_ = keep; }
-  const Screenshot& lastGraphicsScreen() const { return lastScreen_; }
+  // Tells `observer` of the screen from now on, beside the monitor; the
+  // machine keeps it and returns it for the caller to read.
+  template <class Observer>
+  Observer& addObserver(std::unique_ptr<Observer> observer) {
+    Observer& kept = *observer;
+    observers_.push_back(std::move(observer));
+    return kept;
+  }
+  // The names the run was started with, for the monitor and the observers.
+  void setRunFacts(RunFacts facts) { runFacts_ = std::move(facts); }
+  const RunFacts& runFacts() const { return runFacts_; }
 
  private:
   uint8_t readByte(uint32_t physical) override;
@@ -128,8 +135,8 @@ class Machine final : public DosMachine, private MemoryBus {
   int64_t lastShownMs_ = 0;
   uint64_t lastShownText_ = 0;
   int64_t refreshIntervalMs_ = 0;  // set by each picture shown
-  bool keepLastScreen_ = false;
-  Screenshot lastScreen_;
+  std::vector<std::unique_ptr<ScreenObserver>> observers_;
+  RunFacts runFacts_;
 };
 
 }  // namespace pc

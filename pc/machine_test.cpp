@@ -1,6 +1,8 @@
 #include "pc/machine.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 namespace pc {
@@ -225,6 +227,33 @@ TEST(MachineTest, TheDrainOfAKeyAbortFinishesNoPicture) {
   monitor.keyAtWait = 1;
   EXPECT_EQ(machine->dosReadKey(), 'w');
   EXPECT_EQ(monitor.finishes, 1) << "the closing wait";
+}
+
+// Every observer is told of the screen before each BIOS call that may end
+// a graphics mode, so each keeps the mode's last picture; a DAC register
+// set, which cannot end it, tells none.
+TEST(MachineTest, EveryObserverKeepsTheLastPictureOfAGraphicsMode) {
+  auto machine = Machine::forTest();
+  const LastGraphicsScreen& first = machine->addObserver(std::make_unique<LastGraphicsScreen>());
+  const LastGraphicsScreen& second = machine->addObserver(std::make_unique<LastGraphicsScreen>());
+  auto bios = [&machine](uint16_t ax, uint16_t bx = 0) {
+    Registers regs;
+    regs.ax = ax;
+    regs.bx = bx;
+    machine->int10(regs);
+  };
+  bios(0x0003);  // text mode: nothing to keep
+  EXPECT_EQ(first.screen().width, 0);
+  bios(0x0013);
+  machine->poke(0xA000, 0, 1);
+  bios(0x1010, 1);  // DAC register 1, left black
+  EXPECT_EQ(first.screen().width, 0) << "a DAC set cannot end the mode";
+  const Screenshot drawn = machine->screenshot();
+  bios(0x0003);
+  for (const LastGraphicsScreen* observer : {&first, &second}) {
+    EXPECT_EQ(observer->screen().width, 320);
+    EXPECT_EQ(observer->screen().rgb, drawn.rgb);
+  }
 }
 
 TEST(MachineTest, AMonitorIsConnectedOnlyWhenTheCardFirstEntersAGraphicsMode) {

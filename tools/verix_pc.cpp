@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "driver/run_console.h"
+#include "driver/run_setup.h"
 #include "pc/machine.h"
 #include "pc/terminal.h"
 #include "support/termination.h"
@@ -196,11 +196,12 @@ int main(int argc, char** argv) {
     std::fputs(verix::fatalBanner("Not enough memory.").c_str(), stdout);
     return 1;
   }
-  machine->keepLastGraphicsScreen(options.screenshotFile.has_value());
+  machine->setRunFacts(verix::runFactsOf(options.verixArguments));
+  const pc::LastGraphicsScreen* last =
+      options.screenshotFile ? &machine->addObserver(std::make_unique<pc::LastGraphicsScreen>()) : nullptr;
   int status = verix::Run(*machine, options.threads).execute(options.verixArguments);
   machine->console().flush();
-  const pc::Screenshot& screen = machine->lastGraphicsScreen();
-  if (options.screenshotFile && screen.width > 0 && !writePpm(*options.screenshotFile, screen)) {
+  if (last != nullptr && last->screen().width > 0 && !writePpm(*options.screenshotFile, last->screen())) {
     std::fprintf(stderr, "verix-pc: can't write %s\n", options.screenshotFile->c_str());
   }
   return status;

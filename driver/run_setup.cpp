@@ -1,4 +1,4 @@
-#include "driver/run_console.h"
+#include "driver/run_setup.h"
 
 #include <unistd.h>
 
@@ -17,6 +17,12 @@ std::unique_ptr<pc::Console> consoleFor(const std::vector<std::string>& argument
     return std::make_unique<pc::Console>(stderr, pc::isCapableTerminal(STDERR_FILENO));
   }
   return std::make_unique<pc::Console>(stdout, pc::isCapableTerminal(STDOUT_FILENO));
+}
+
+pc::RunFacts runFactsOf(const std::vector<std::string>& arguments) {
+  const CommandLine names = namesOf(arguments);
+  const bool info = arguments.empty() || infoRequest(arguments) != InfoRequest::kNone;
+  return {.inputName = info ? std::string() : names.inputName, .outputName = info ? std::nullopt : names.outputName};
 }
 
 }  // namespace verix
