@@ -3,8 +3,8 @@
 // 320 x 200, 640 x 480 and 1500 x 1500. Every file gets a writer of its
 // own, so the string table is made, filled and released each time, page
 // faults included, as in a run; "faults" counts those of the benchmark's
-// thread per file. The writer goes into memory, through the buffered file
-// sink into a file, and on a thread of its own with the rows handed in.
+// thread per file. The writer goes into memory, and through the buffered
+// file sink into a file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
