@@ -63,11 +63,28 @@ void Services::progressShow(int32_t value) {
   }
   // Before any start there is nothing to measure against: show 100.
   int32_t percentage = progressTotal_ == 0 ? 100 : value * 100 / progressTotal_;
-  print("%c%3d", 37, percentage);
+  writeProgressField(percentage);
   regs.setAh(kSetCursor);
   regs.setDh(static_cast<uint8_t>(progressRow_ - 1));
   regs.setDl(static_cast<uint8_t>(progressColumn_ - 1));
   machine_.int10(regs);
+}
+
+// What printf's "%c%3d" with '%' makes of it, without printf: the field is
+// shown for every row, and printf's cost was most of the showing.
+void Services::writeProgressField(int32_t percentage) {
+  constexpr int kDigits = 3;
+  if (percentage < 0 || percentage > 999) {
+    print("%c%3d", 37, percentage);
+    return;
+  }
+  char field[1 + kDigits] = {'%', ' ', ' ', ' '};
+  int at = kDigits;
+  do {
+    field[at--] = static_cast<char>('0' + percentage % 10);
+    percentage /= 10;
+  } while (percentage > 0);
+  machine_.dosWrite({field, sizeof field});
 }
 
 uint16_t Services::readTickCount() {

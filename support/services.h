@@ -52,6 +52,8 @@ class Services {
  private:
   // The low 16 bits of the BIOS tick count.
   uint16_t readTickCount();
+  // "%" and the percentage right-aligned in three places.
+  void writeProgressField(int32_t percentage);
 
   pc::DosMachine& machine_;
   int32_t progressTotal_ = 0;
