@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pc/text_screen.h"
+#include "pc/utf8.h"
 
 #ifdef VERIX_HAVE_ZLIB
 #include <zlib.h>
@@ -57,14 +58,6 @@ uint32_t word32(std::span<const uint8_t> bytes, size_t offset) {
   return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
-// The code point of the UTF-8 character at `at`, which moves past it.
-uint32_t nextUtf8(std::span<const uint8_t> bytes, size_t& at) {
-  uint8_t lead = bytes[at++];
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  uint32_t point = more == 0 ? lead : lead & (0x3F >> more);
-  for (int i = 0; i < more && at < bytes.size() && (bytes[at] & 0xC0) == 0x80; ++i) point = point << 6 | (bytes[at++] & 0x3F);
-  return point;
-}
 
 // The glyphs of `bytes` from `glyphsAt`, and which glyph each code of the
 // PC's character set (code page 437) is, from the table (-1: the table
@@ -137,8 +130,8 @@ std::optional<PsfFont> readPsf2(std::span<const uint8_t> bytes) {
       inSequence = true;
       ++at;
     } else {
-      uint32_t point = nextUtf8(bytes, at);
-      if (!inSequence) nameGlyph(font, point, glyph);
+      const std::optional<char32_t> point = pc::nextCodePoint(bytes.data(), bytes.size(), at);
+      if (!inSequence && point) nameGlyph(font, *point, glyph);
     }
   }
   return font;

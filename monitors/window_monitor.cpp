@@ -7,6 +7,7 @@
 #include <string>
 
 #include "monitors/sdl_library.h"
+#include "pc/utf8.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VERIX_HAVE_X11)
 #include <X11/Xatom.h>
@@ -54,21 +55,9 @@ bool isControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point 
 
 // The code points of `utf8`, each byte that starts no whole character as `?`.
 std::u32string codePoints(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   std::u32string points;
-  for (size_t at = 0; at < utf8.size();) {
-    auto lead = static_cast<unsigned char>(utf8[at]);
-    int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    char32_t point = more == 0 ? lead : lead & (0x3F >> more);
-    size_t end = at + 1;
-    for (int i = 0; i < more && end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++i)
-      point = point << 6 | (static_cast<unsigned char>(utf8[end++]) & 0x3F);
-    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    bool whole = (more == 0 && lead < kFirstNonAscii) ||
-                 (more > 0 && end - at == static_cast<size_t>(more) + 1 && point >= kLeast[more] && point <= 0x10FFFF &&
-                  (point < 0xD800 || point > 0xDFFF));
-    points.push_back(whole ? point : kNotShown);
-    at = whole ? end : at + 1;
-  }
+  for (size_t at = 0; at < utf8.size();) points.push_back(pc::nextCodePoint(bytes, utf8.size(), at).value_or(kNotShown));
   return points;
 }
 
