@@ -10,6 +10,7 @@
 #include "driver/fixed_palettes.h"
 #include "driver/scaling.h"
 #include "driver/targa_input.h"
+#include "gif/compression_beside.h"
 #include "gif/gif_file_sink.h"
 #include "gif/gif_stream.h"
 #include "quantize/color_map.h"
@@ -195,7 +196,9 @@ void Run::drawCompressing(GifWriter& writer, Scaling& scaling, Renderer& rendere
     if (y == 0) {
       renderer.ditherRow(y, scaling.outputRowPixels(y));
     } else {
-      renderer.ditherRow(y, scaling.outputRowPixels(y), writer.imageState(), rowBefore.data());
+      CompressionBeside compression{writer.imageState(), rowBefore.data()};
+      renderer.ditherRow(y, scaling.outputRowPixels(y), compression);
+      writer.imageState() = compression.image;
     }
     renderer.drawDitheredRow();
     services_.pollKeyAbort();

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "gif/lzw_encoder.h"
+#include "gif/compression_beside.h"
 #include "render/palette_match.h"
 #include "render/random.h"
 #include "render/screen_reduction.h"
@@ -37,13 +37,18 @@ constexpr int16_t carriedIntoRow(int16_t term, int16_t ditherMode) {
 
 // The share of an error: 1/8 (rounded toward minus infinity) to each of
 // the next-row neighbours, 3/8 straight below, the rest to the next pixel.
+// The one rule of every pixel loop: for a channel's error, or for a
+// pixel's three side by side as the lanes of one vector. The loop over
+// words of channel lanes (channel_lanes.h) is tested against it.
+template <class Error>
 struct ErrorShare {
-  int16_t eighth = 0;
-  int16_t carry = 0;
+  Error eighth;
+  Error carry;
 };
-constexpr ErrorShare shareError(int16_t err) {
-  const auto eighth = static_cast<int16_t>(err >> 3);
-  return {eighth, static_cast<int16_t>(err - 5 * eighth)};
+template <class Error>
+constexpr ErrorShare<Error> shareError(Error err) {
+  const auto eighth = static_cast<Error>(err >> 3);
+  return {eighth, static_cast<Error>(err - 5 * eighth)};
 }
 
 class Renderer {
@@ -81,11 +86,11 @@ class Renderer {
   // next row.
   void ditherRow(int16_t y, const uint8_t* pixels);
   void drawDitheredRow();
-  // ditherRow, with the row before compressed beside it into `image`: the
-  // `rowBefore` indices (as many as the row's), one for each pixel of the
-  // row as it is dithered, so that the two kinds of work share the
-  // processor's waits. REQUIRES: the full-size IndexRow.
-  void ditherRow(int16_t y, const uint8_t* pixels, LzwState& image, const uint8_t* rowBefore);
+  // ditherRow, with the row before compressed beside it: a pixel of it
+  // for each pixel of the row as it is dithered, so that the two kinds of
+  // work share the processor's waits. REQUIRES: the full-size IndexRow,
+  // and the row before as long as this one.
+  void ditherRow(int16_t y, const uint8_t* pixels, CompressionBeside& compression);
 
   // targetWidth indices; null before the first call.
   const uint8_t* IndexRow() const { return indexRow_.data(); }
@@ -134,45 +139,54 @@ class Renderer {
   };
   RowState rowState();
   void keepCarries(const RowState& state);
+  // The row's pixel loops (row_dithering.cpp), each picked as follows.
+  // All give the indices and terms that ditherPixel gives pixel by pixel,
+  // and share each error by shareError.
+  //
+  //   | loop            | picked by                                        |
+  //   |-----------------|--------------------------------------------------|
+  //   | ditherPixel     | renderPixel, one pixel at a time                 |
+  //   | noSpreadRun     | DitherMode 0 (ditherPixel for each pixel)        |
+  //   | targetLevelsRun | DitherMode 1                                     |
+  //   | plainOrGreyRun  | the other modes                                  |
+  //   | steadyRow       | a plain or grey whole row after a steady row     |
+  //
+  // ditherRun picks by the mode, ditherWholeRow between steadyRow and
+  // ditherRun. A run dithers `count` columns of the current row from
+  // `first` on, a column further by `step` each, the pixel of column c at
+  // pixels + 3 c; `beside(i)` is called for its i-th pixel (from 0) as it
+  // is dithered: work of another kind done in the same loop, whose waits
+  // and the dithering's then overlap.
+  //
   // Dithers and matches one pixel at `column` of the current row, keeps
   // the index in IndexRow and returns it.
   template <Dither kDither>
   uint8_t ditherPixel(RowState& state, int column, uint8_t red, uint8_t green, uint8_t blue);
   uint8_t ditherPixel(int16_t column, uint8_t red, uint8_t green, uint8_t blue);
-  // Dithers `count` columns of the current row from `first` on, a column
-  // further by `step` each; the pixel of column c is at pixels + 3 c.
-  // The same as ditherPixel for each in turn, with the next row's terms
-  // added up once the run is through.
-  //
-  // `beside(i)` is called for the run's i-th pixel (from 0) as it is
-  // dithered: work of another kind done in the same loop, whose waits
-  // and the dithering's then overlap.
   template <Dither kDither, class Beside>
   void ditherRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
-  // ditherPixel adds each pixel's shares to three next-row terms at once;
-  // here each pixel's eighths are kept at its column, and the next row's
-  // terms take them when the run is through (spreadEighths). The modes
-  // that spread their errors each have a loop of their own:
-  // ditherLevelRun for DitherMode 1, which measures the error from the
-  // target's level; ditherLaneRun for the plain and grey modes, which
-  // measure it from the target itself, each pixel's channels side by side
-  // in one word (channel_lanes.h).
-  template <class Beside>
-  void ditherLevelRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
   template <Dither kDither, class Beside>
-  void ditherLaneRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
+  void noSpreadRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
+  // The runs below keep each pixel's eighths at its column, and the next
+  // row's terms take them when the run is through (spreadEighths).
+  // DitherMode 1 measures the error from the target's level.
+  template <class Beside>
+  void targetLevelsRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
+  // The plain and grey modes measure it from the target itself, each
+  // pixel's channels side by side in one word (channel_lanes.h).
+  template <Dither kDither, class Beside>
+  void plainOrGreyRun(RowState& state, int first, int step, int count, const uint8_t* pixels, Beside& beside);
   // Adds the eighths of columns low to high of the current row into the
   // next row's terms.
   void spreadEighths(const RowState& state, int low, int high);
   // Column c's eighths at entry c, c from -1 to W.
   Terms* columnEighths() { return ColumnEighths.data() + 1; }
-  // Dithers the whole current row from column `first` (0 or W - 1), a
-  // column further by `step` each, column c's pixel at pixels + 3 c.
+  // Dithers the whole current row from column `first` (0 or W - 1).
   template <Dither kDither, class Beside>
   void ditherWholeRow(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
-  template <Dither kDither, class Beside>
   // Returns how many of the row's pixels were not in the sure box.
-  int ditherSteadyRun(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
+  template <Dither kDither, class Beside>
+  int steadyRow(RowState& state, int first, int step, const uint8_t* pixels, Beside& beside);
   template <Dither kDither, class Beside>
   void renderRowAs(int16_t y, const uint8_t* pixels, Beside& beside);
   // Both ditherRows, with `beside(i)` for each pixel of the row.
@@ -230,7 +244,7 @@ class Renderer {
   std::array<Shown, kPaletteEntries> shown_{};
   // The same colours as words of channel lanes.
   std::array<uint64_t, kPaletteEntries> shownLanes_{};
-  // For ditherLaneRun: each column's pixel and current-row terms, added up.
+  // For plainOrGreyRun: each column's pixel and current-row terms, added up.
   std::array<Terms, kMaxRenderColumns> pixelsAndTerms_{};
   // Per entry, as the steady rows see it, made when one first meets it:
   // its shown colour, and the box of 8-bit targets that surely match it,

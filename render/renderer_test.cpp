@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "gif/compression_beside.h"
 #include "pc/machine.h"
 #include "render/nearest_entry_reference.h"
 #include "support/services.h"
@@ -634,7 +635,9 @@ TEST(RendererTest, WholeRowsAreThePixelsInSerpentineOrder) {
             if (y == 0) {
               compressing.ditherRow(y, row);
             } else {
-              compressing.ditherRow(y, row, encoder.imageState(), rowBefore.data());
+              CompressionBeside compression{encoder.imageState(), rowBefore.data()};
+              compressing.ditherRow(y, row, compression);
+              encoder.imageState() = compression.image;
             }
             compressing.drawDitheredRow();
             rowBefore = indexRow(compressing, c.width);
