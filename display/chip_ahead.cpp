@@ -55,6 +55,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kAheadChips{probeAhead, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kAheadChips{probeAhead, kRows};
 
 }  // namespace verix

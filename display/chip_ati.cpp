@@ -34,6 +34,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kAtiChips{probeAti, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kAtiChips{probeAti, kRows};
 
 }  // namespace verix

@@ -56,6 +56,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kChipsTechChips{probeChipsTech, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kChipsTechChips{probeChipsTech, kRows};
 
 }  // namespace verix

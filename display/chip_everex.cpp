@@ -67,6 +67,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kEverexChips{probeEverex, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kEverexChips{probeEverex, kRows};
 
 }  // namespace verix

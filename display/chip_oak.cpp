@@ -36,6 +36,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kOakChips{probeOak, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kOakChips{probeOak, kRows};
 
 }  // namespace verix

@@ -107,6 +107,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kParadiseChips{probeParadise, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kParadiseChips{probeParadise, kRows};
 
 }  // namespace verix

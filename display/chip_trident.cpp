@@ -47,6 +47,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kTridentChips{probeTrident, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kTridentChips{probeTrident, kRows};
 
 }  // namespace verix

@@ -120,6 +120,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kTsengChips{probeTseng, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kTsengChips{probeTseng, kRows};
 
 }  // namespace verix

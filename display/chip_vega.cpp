@@ -46,6 +46,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kVegaChips{probeVega, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kVegaChips{probeVega, kRows};
 
 }  // namespace verix

@@ -116,6 +116,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kVesaChips{probeVesa, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kVesaChips{probeVesa, kRows};
 
 }  // namespace verix

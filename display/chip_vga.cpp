@@ -76,6 +76,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kStandardVgaChips{nullptr, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kStandardVgaChips{nullptr, kRows};
 
 }  // namespace verix

@@ -47,6 +47,7 @@ constexpr ChipRow kRows[] = {
 
 }  // namespace
 
-const ChipFamily kVideo7Chips{probeVideo7, kRows};
+// Declared where the probe order stands (chips.cpp).
+extern const ChipFamily kVideo7Chips{probeVideo7, kRows};
 
 }  // namespace verix

@@ -1,11 +1,26 @@
 #include "display/chips.h"
 
 #include <cassert>
+#include <vector>
 
 #include "display/bank_registers.h"
 #include "display/vga_ports.h"
 
 namespace verix {
+
+// The families, each defined in its chip's file.
+extern const ChipFamily kStandardVgaChips;  // no probe: what is left when none finds its chip
+extern const ChipFamily kVesaChips;
+extern const ChipFamily kAtiChips;
+extern const ChipFamily kEverexChips;
+extern const ChipFamily kTridentChips;
+extern const ChipFamily kVegaChips;
+extern const ChipFamily kVideo7Chips;
+extern const ChipFamily kParadiseChips;
+extern const ChipFamily kChipsTechChips;
+extern const ChipFamily kTsengChips;
+extern const ChipFamily kAheadChips;
+extern const ChipFamily kOakChips;
 
 namespace {
 
@@ -27,21 +42,24 @@ constexpr const ChipFamily* kProbeOrder[] = {
 
 std::span<const ChipFamily* const> probeOrder() { return kProbeOrder; }
 
-namespace {
-// The row of adapter `code`, among the probes' chips and the others; null
-// when none has that code.
-const ChipRow* rowOf(int16_t code) {
-  auto inFamily = [code](const ChipFamily& family) -> const ChipRow* {
-    for (const ChipRow& row : family.chips) {
-      if (adapterCode(row.type) == code) return &row;
-    }
-    return nullptr;
+std::vector<const ChipRow*> everyChipRow() {
+  std::vector<const ChipRow*> rows;
+  auto take = [&rows](const ChipFamily& family) {
+    for (const ChipRow& row : family.chips) rows.push_back(&row);
   };
-  for (const ChipFamily* family : kProbeOrder) {
-    if (const ChipRow* row = inFamily(*family)) return row;
+  for (const ChipFamily* family : kProbeOrder) take(*family);
+  take(kStandardVgaChips);
+  take(kNamedOnlyChips);
+  return rows;
+}
+
+namespace {
+// The row of adapter `code`; null when none has that code.
+const ChipRow* rowOf(int16_t code) {
+  for (const ChipRow* row : everyChipRow()) {
+    if (adapterCode(row->type) == code) return row;
   }
-  if (const ChipRow* row = inFamily(kStandardVgaChips)) return row;
-  return inFamily(kNamedOnlyChips);
+  return nullptr;
 }
 }  // namespace
 

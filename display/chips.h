@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "display/adapter_type.h"
 #include "display/chip_context.h"
@@ -54,25 +55,15 @@ struct ChipFamily {
 // card, and a card none finds is a standard VGA.
 std::span<const ChipFamily* const> probeOrder();
 
+// Every row: the probes' chips, in their order, then the standard VGA's
+// and those only named.
+std::vector<const ChipRow*> everyChipRow();
+
 // The row of `type`; every type has one.
 const ChipRow& chipRow(AdapterType type);
 
 // The name the report line prints for adapter `code`; empty for a code
 // that names no adapter.
 const char* adapterName(int16_t code);
-
-// The families, each defined in its chip's file.
-extern const ChipFamily kStandardVgaChips;  // no probe: what is left when none finds its chip
-extern const ChipFamily kVesaChips;
-extern const ChipFamily kAtiChips;
-extern const ChipFamily kEverexChips;
-extern const ChipFamily kTridentChips;
-extern const ChipFamily kVegaChips;
-extern const ChipFamily kVideo7Chips;
-extern const ChipFamily kParadiseChips;
-extern const ChipFamily kChipsTechChips;
-extern const ChipFamily kTsengChips;
-extern const ChipFamily kAheadChips;
-extern const ChipFamily kOakChips;
 
 }  // namespace verix
