@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "display/chips.h"
 #include "display/display_rig.h"
 #include "display/vga_ports.h"
 #include "pc/ati_card.h"
 #include "pc/trident_card.h"
 #include "pc/tseng4000_card.h"
 #include "pc/video7_card.h"
+#include "tests/card_coverage.h"
 
 namespace verix {
 namespace {
@@ -52,9 +54,27 @@ constexpr Expected kCards[] = {
 const std::vector<int>& memorySizesOf(const std::string& card) { return pc::findCardModel(card)->memorySizesKb; }
 
 TEST(AdapterDetection, TableCoversEveryCard) {
-  for (const std::string& name : pc::cardNames()) {
-    bool listed = std::any_of(std::begin(kCards), std::end(kCards), [&](const Expected& e) { return name == e.card; });
-    EXPECT_TRUE(listed) << name;
+  std::vector<std::string> cards;
+  for (const Expected& e : kCards) cards.emplace_back(e.card);
+  testing::expectEveryCardIn(cards, {});
+}
+
+// A letter or a code that two rows share would name the second as the
+// first.
+TEST(AdapterDetection, EveryAdapterHasALetterAndACodeOfItsOwn) {
+  std::vector<char> letters;
+  std::vector<int16_t> codes;
+  for (const ChipRow* row : everyChipRow()) {
+    SCOPED_TRACE(row->name);
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), row->letter), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), adapterCode(row->type)), 0);
+    EXPECT_EQ(&chipRow(row->type), row);
+    letters.push_back(row->letter);
+    codes.push_back(adapterCode(row->type));
+  }
+  // And every card is found as one of them.
+  for (const Expected& e : kCards) {
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), adapterCode(e.type)), 1) << e.card;
   }
 }
 

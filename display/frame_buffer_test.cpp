@@ -13,6 +13,7 @@
 
 #include "display/display_rig.h"
 #include "display/vga_ports.h"
+#include "tests/card_coverage.h"
 
 namespace verix {
 namespace {
@@ -439,6 +440,22 @@ uint32_t page(uint8_t misc, bool set) { return set ? (misc & 0xDF) | 0x20 : misc
 // reaches: each row spells out the chip's sequence for bank b in raw
 // numbers. A second pixel in the same bank touches no port.
 TEST(FrameBuffer, BankSwitchStepsOfEveryChip) {
+  // The Everex boards made by Everex share its switch, those made by
+  // Trident Trident's.
+  auto everexSteps = [](BankSteps& s, uint32_t b) {
+    s.out(0x3C4, 0x08);
+    const uint8_t r = s.in(0x3C5);
+    s.outIndexed(0x3C4, 0x08, b & 1 ? r | 0x80 : r & 0x7F);
+    s.out(0x3C2, page(s.in(0x3CC), (b & 2) == 0));
+  };
+  auto tridentSteps = [](BankSteps& s, uint32_t b) {
+    s.out(0x3CE, 0x06);
+    const uint8_t r = s.in(0x3CF);
+    s.outIndexed(0x3CE, 0x06, r | 0x04);
+    s.out(0x3C4, 0x0B);
+    s.in(0x3C5);
+    s.outIndexed(0x3C4, 0x0E, b ^ 0x02);
+  };
   struct Row {
     const char* card;
     int16_t width;  // the picture, which picks the chip's mode
@@ -490,24 +507,16 @@ TEST(FrameBuffer, BankSwitchStepsOfEveryChip) {
          const uint8_t r = s.in(0x1CF);
          s.outIndexed(0x1CE, 0xB2, (b * 2) | (r & 0xE1));
        }},
-      {"everex", 640, 480,
-       [](BankSteps& s, uint32_t b) {
-         s.out(0x3C4, 0x08);
-         const uint8_t r = s.in(0x3C5);
-         s.outIndexed(0x3C4, 0x08, b & 1 ? r | 0x80 : r & 0x7F);
-         s.out(0x3C2, page(s.in(0x3CC), (b & 2) == 0));
-       }},
-      {"trident", 640, 480,
-       [](BankSteps& s, uint32_t b) {
-         s.out(0x3CE, 0x06);
-         const uint8_t r = s.in(0x3CF);
-         s.outIndexed(0x3CE, 0x06, r | 0x04);
-         s.out(0x3C4, 0x0B);
-         s.in(0x3C5);
-         s.outIndexed(0x3C4, 0x0E, b ^ 0x02);
-       }},
+      {"everex", 640, 480, everexSteps},
+      {"everex-e6730", 640, 480, everexSteps},
+      {"trident", 640, 480, tridentSteps},
+      {"everex-t6780", 640, 480, tridentSteps},
+      {"everex-t2360", 640, 480, tridentSteps},
       {"vesa", 1280, 1024, [](BankSteps& s, uint32_t b) { s.vesaWindow(b); }},
   };
+  std::vector<std::string> cards;
+  for (const Row& row : rows) cards.emplace_back(row.card);
+  verix::testing::expectEveryCardIn(cards, {"vga", "vega"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.card);
     std::vector<Access> made;

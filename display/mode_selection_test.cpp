@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display_rig.h"
+#include "tests/card_coverage.h"
 
 namespace verix {
 namespace {
@@ -60,7 +61,9 @@ TEST(ModeSelection, PicksTheModeForAdapterAndPicture) {
       {"aheadb", card("aheadb", 512), 640, 480, AdapterType::AheadB, 640, 480},
       {"ati", card("ati", 512), 640, 480, AdapterType::Ati, 640, 480},
       {"everex", card("everex", 512), 640, 480, AdapterType::Everex, 640, 480},
+      {"everex-e6730", card("everex-e6730", 512), 640, 480, AdapterType::Everex, 640, 480},
       {"everex-t6780", card("everex-t6780", 512), 640, 480, AdapterType::Trident, 640, 480},
+      {"everex-t2360", card("everex-t2360", 512), 640, 480, AdapterType::Trident, 640, 480},
       {"trident", card("trident", 512), 640, 480, AdapterType::Trident, 640, 480},
       {"vesa 640x400", vesa(kAllVesaModes), 640, 400, AdapterType::Vesa, 640, 400},
       {"vesa 641x400", vesa(kAllVesaModes), 641, 400, AdapterType::Vesa, 800, 600},
@@ -77,6 +80,9 @@ TEST(ModeSelection, PicksTheModeForAdapterAndPicture) {
       {"vega", card("vega", 256), 640, 480, AdapterType::SimulatedSvga, 360, 480},
       {"vga 320x200", card("vga", 256), 320, 200, AdapterType::StandardVga, 320, 200},
   };
+  std::vector<std::string> cards;
+  for (const Case& c : cases) cards.push_back(c.card.name);
+  verix::testing::expectEveryCardIn(cards, {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     DisplayRig rig(c.card);

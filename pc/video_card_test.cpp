@@ -9,6 +9,7 @@
 
 #include "pc/machine.h"
 #include "pc/vga_card.h"
+#include "tests/card_coverage.h"
 
 namespace pc {
 namespace {
@@ -384,6 +385,10 @@ TEST(VideoCardTest, EachCardAnswersItsDetectionProbes) {
       {"oak", 1024, kOakMemoryProbe, {kOakMemory512K}},
       {"oak", 2048, kOakMemoryProbe, {kOakMemory512K}},
   };
+  std::vector<std::string> cards;
+  for (const Row& row : rows) cards.emplace_back(row.card);
+  // A plain VGA answers no probe but as a card none finds.
+  verix::testing::expectEveryCardIn(cards, {"vga"});
   for (const Row& row : rows) {
     for (int memoryKb : findCardModel(row.card)->memorySizesKb) {
       if (row.memoryKb != kEverySize && row.memoryKb != memoryKb) continue;
@@ -468,6 +473,13 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
        {SetBits{kGraphics, kGcTridentMisc, 0x04}, GetRegister{kSequencer, kSeqTridentVersion},
         SetRegister{kSequencer, kSeqTridentModeControl1, 5 ^ 2}},
        5 * 0x10000},
+      {"everex-t2360 is a trident",
+       "everex-t2360",
+       0x005D,
+       0,
+       {SetBits{kGraphics, kGcTridentMisc, 0x04}, GetRegister{kSequencer, kSeqTridentVersion},
+        SetRegister{kSequencer, kSeqTridentModeControl1, 6 ^ 2}},
+       6 * 0x10000},
       {"video7 all four bits",
        "video7",
        0x6F05,
@@ -516,6 +528,11 @@ TEST(VideoCardTest, EachChipsBankRegistersMoveTheWriteWindow) {
       {"aheadb 3D0h low nibble", "aheadb", 0x0061, 0, {Out{kAheadBank, 0x66}}, 6 * 0x10000},
       {"oak ext 11h through 3DFh", "oak", 0x0053, 0, {Out{kOakData, 0x44}}, 4 * 0x10000},
   };
+  std::vector<std::string> cards;
+  for (const Row& row : rows) cards.emplace_back(row.name);
+  // Only these draw without banks: in one 64 KB window, or past it by the
+  // VESA BIOS's own call.
+  verix::testing::expectEveryCardIn(cards, {"vga", "vega", "vesa"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     auto machine = Machine::forTest(CardConfig{.name = row.name, .memoryKb = 1024});
