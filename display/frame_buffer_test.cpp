@@ -389,6 +389,7 @@ class RecordingCard : public pc::VideoCard {
   void writeMemory(uint32_t physical, uint8_t value) override { card_->writeMemory(physical, value); }
   bool inGraphicsMode() const override { return card_->inGraphicsMode(); }
   pc::Screenshot screenshot() const override { return card_->screenshot(); }
+  uint32_t modesSet() const override { return card_->modesSet(); }
   const std::vector<pc::BankSwitch>& bankSwitches() const override { return card_->bankSwitches(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace pc {
@@ -85,15 +86,19 @@ void Machine::int10(Registers& regs) {
     console_->setCursor(regs.dh(), regs.dl());
     return;
   }
-  // Setting a DAC register or the VESA window never leaves a mode.
-  bool mayLeaveMode = regs.ax != 0x1010 && regs.ax != 0x4F05;
-  if (!observers_.empty() && mayLeaveMode && card_->inGraphicsMode()) {
-    const Screenshot screen = card_->screenshot();
-    for (const std::unique_ptr<ScreenObserver>& observer : observers_) observer->beforeModeMayEnd(screen);
+  // The picture as it stands, for the observers should the call end its
+  // mode; setting a DAC register or the VESA window never does.
+  std::optional<Screenshot> picture;
+  if (!observers_.empty() && card_->inGraphicsMode() && regs.ax != 0x1010 && regs.ax != 0x4F05) {
+    picture = card_->screenshot();
   }
+  const uint32_t modesSetBefore = card_->modesSet();
   const bool setsMode = regs.ah() == kSetMode;
   const bool clears = setsMode && (regs.al() & kKeepDisplayMemory) == 0;
   card_->int10(regs, *this);
+  if (picture && card_->modesSet() != modesSetBefore) {
+    for (const std::unique_ptr<ScreenObserver>& observer : observers_) observer->modeEnded(*picture);
+  }
   if (clears && !card_->inGraphicsMode()) console_->clearTextScreen();
   connectMonitorIfDrawing();
   if (monitor_ && card_->inGraphicsMode() != monitorInGraphics_) refreshMonitor(true);

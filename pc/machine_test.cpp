@@ -247,13 +247,21 @@ TEST(MachineTest, EveryObserverKeepsTheLastPictureOfAGraphicsMode) {
   bios(0x0013);
   machine->poke(0xA000, 0, 1);
   bios(0x1010, 1);  // DAC register 1, left black
-  EXPECT_EQ(first.screen().width, 0) << "a DAC set cannot end the mode";
+  bios(0x0F00);     // the mode's number: a function this BIOS lacks
+  EXPECT_EQ(first.screen().width, 0) << "only a mode set ends the mode";
   const Screenshot drawn = machine->screenshot();
-  bios(0x0003);
+  bios(0x0013);  // the same mode again is a new picture
   for (const LastGraphicsScreen* observer : {&first, &second}) {
     EXPECT_EQ(observer->screen().width, 320);
     EXPECT_EQ(observer->screen().rgb, drawn.rgb);
   }
+  machine->poke(0xA000, 1, 1);
+  const Screenshot redrawn = machine->screenshot();
+  ASSERT_NE(redrawn.rgb, drawn.rgb);
+  bios(0x0003);
+  for (const LastGraphicsScreen* observer : {&first, &second}) EXPECT_EQ(observer->screen().rgb, redrawn.rgb);
+  bios(0x0003);  // from text mode, nothing to keep
+  EXPECT_EQ(first.screen().rgb, redrawn.rgb);
 }
 
 TEST(MachineTest, AMonitorIsConnectedOnlyWhenTheCardFirstEntersAGraphicsMode) {

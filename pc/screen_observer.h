@@ -20,17 +20,16 @@ struct RunFacts {
 class ScreenObserver {
  public:
   virtual ~ScreenObserver() = default;
-  // A BIOS call that may leave the graphics mode the card is in is about to
-  // run: the screen as it stands, the mode's last picture if the call does
-  // leave it.
-  virtual void beforeModeMayEnd(const Screenshot& screen) = 0;
+  // A BIOS call has set a mode while the card was in a graphics mode: the
+  // picture of that mode as it stood just before.
+  virtual void modeEnded(const Screenshot& lastPicture) = 0;
 };
 
 // The screen as it stood when the program last left a graphics mode: what
 // verix-pc saves with --screenshot.
 class LastGraphicsScreen final : public ScreenObserver {
  public:
-  void beforeModeMayEnd(const Screenshot& screen) override { screen_ = screen; }
+  void modeEnded(const Screenshot& lastPicture) override { screen_ = lastPicture; }
   // Empty until the program was in a graphics mode.
   const Screenshot& screen() const { return screen_; }
 

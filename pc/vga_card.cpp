@@ -313,6 +313,7 @@ void VgaCard::standardInt10(Registers& regs) {
 bool VgaCard::setMode(const DisplayMode& mode, bool clearMemory) {
   if (mode.bytes() > memory_.size()) return false;
   mode_ = mode;
+  ++modesSet_;
   loadStandardRegisters(mode.graphics);
   loadDefaultPalette();
   chipModeSet(mode_);

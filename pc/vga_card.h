@@ -97,6 +97,7 @@ class VgaCard : public VideoCard {
   void writeMemoryBlock(uint32_t physical, std::span<const uint8_t> bytes) final;
   bool inGraphicsMode() const final { return mode_.graphics; }
   Screenshot screenshot() const final;
+  uint32_t modesSet() const final { return modesSet_; }
   // Changes of the A000h window's write base (a memory address, taken modulo
   // the memory size) while a graphics mode is set. A mode set puts the bank
   // back to 0 without an entry; probes made in text mode leave none either.
@@ -236,6 +237,7 @@ class VgaCard : public VideoCard {
   std::array<bool, kMaxPages> writtenPages_{};
   std::vector<uint8_t> rom_ = std::vector<uint8_t>(kRomBytes, 0);
   DisplayMode mode_;
+  uint32_t modesSet_ = 0;
   uint32_t writeBase_ = 0;
   uint32_t readBase_ = 0;
   std::vector<BankSwitch> bankSwitches_;

@@ -74,6 +74,9 @@ class VideoCard {
 
   // The screen of the current graphics mode; empty (0 x 0) in text mode.
   virtual Screenshot screenshot() const = 0;
+  // How many modes were set since power-on: a set mode, even the same one
+  // again, ends the picture of the one before.
+  virtual uint32_t modesSet() const = 0;
 
   // Every change of the write bank since power-on, in order.
   virtual const std::vector<BankSwitch>& bankSwitches() const = 0;
