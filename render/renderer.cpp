@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <tuple>
-#include <type_traits>
 
 #include "render/channel_lanes.h"
 #include "support/targa_format.h"
