@@ -31,8 +31,15 @@ constexpr int16_t greyOf(uint8_t red, uint8_t green, uint8_t blue) {
 // How a next-row term enters the new row: whole from DitherMode 3 up, only
 // its remainder of 4 (-3..3, keeping its sign) below that.
 constexpr bool carriesWholeTerms(int16_t ditherMode) { return ditherMode >= 3; }
+// term % 4, in a shift, a mask and two sums, which a loop of vectors takes
+// as they are where it has no division of its own (WebAssembly's): the
+// multiple of 4 that term rounds to toward 0, taken from term.
+constexpr int16_t remainderOf4(int16_t term) {
+  const int t = term;
+  return static_cast<int16_t>(t - ((t + ((t >> 15) & 3)) & ~3));
+}
 constexpr int16_t carriedIntoRow(int16_t term, int16_t ditherMode) {
-  return carriesWholeTerms(ditherMode) ? term : static_cast<int16_t>(term % 4);
+  return carriesWholeTerms(ditherMode) ? term : remainderOf4(term);
 }
 
 // The share of an error: 1/8 (rounded toward minus infinity) to each of

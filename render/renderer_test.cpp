@@ -105,6 +105,12 @@ TEST(RendererArithmeticTest, ErrorIsSharedInEighthsRoundedDown) {
   EXPECT_EQ(greyOf(100, 60, 30), 60);
 }
 
+TEST(RendererArithmeticTest, TheRemainderOf4IsTheDivisionsForEveryTerm) {
+  for (int term = INT16_MIN; term <= INT16_MAX; ++term) {
+    ASSERT_EQ(remainderOf4(static_cast<int16_t>(term)), term % 4) << term;
+  }
+}
+
 TEST(RendererArithmeticTest, NextRowTermsEnterWholeOnlyFromMode3Up) {
   struct Case {
     int16_t mode;
