@@ -190,22 +190,27 @@ void Run::drawPicture(const std::optional<std::string>& outputName, Scaling& sca
 // its own for the compression, as fast or faster); the bytes of the rows
 // above reach the file before row y is drawn and the keyboard polled.
 void Run::drawCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer) {
+  Block rowBefore = checkedAlloc(scaling.targetWidth());
+  drawRowsCompressing(writer, scaling, renderer, rowBefore.data());
+  writer.encodeRow(rowBefore.data());
+  writer.finishFile();
+}
+
+[[gnu::noinline]] void Run::drawRowsCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer,
+                                                uint8_t* rowBefore) {
   const int16_t width = scaling.targetWidth(), height = scaling.targetHeight();
-  Block rowBefore = checkedAlloc(width);
   for (int16_t y = 0; y < height; ++y) {
     if (y == 0) {
       renderer.ditherRow(y, scaling.outputRowPixels(y));
     } else {
-      CompressionBeside compression{writer.imageState(), rowBefore.data()};
+      CompressionBeside compression{writer.imageState(), rowBefore};
       renderer.ditherRow(y, scaling.outputRowPixels(y), compression);
       writer.imageState() = compression.image;
     }
     renderer.drawDitheredRow();
     services_.pollKeyAbort();
-    std::copy_n(renderer.IndexRow(), width, rowBefore.data());
+    std::copy_n(renderer.IndexRow(), width, rowBefore);
   }
-  writer.encodeRow(rowBefore.data());
-  writer.finishFile();
 }
 
 void Run::printSummary(const std::optional<std::string>& outputName) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <stdexcept>
 
 namespace pc {
@@ -13,7 +12,7 @@ constexpr uint8_t kReadCursor = 0x03;
 constexpr uint8_t kReadTicks = 0x00;
 constexpr uint8_t kSetMode = 0x00;
 constexpr uint8_t kKeepDisplayMemory = 0x80;  // AL bit 7 of a mode set
-constexpr int64_t kRefreshIntervalMs = 33;  // about 30 pictures a second at most
+constexpr int64_t kRefreshIntervalMs = 33;    // about 30 pictures a second at most
 // Between pictures the program runs at least this many times as long as
 // the last picture took to show.
 constexpr int64_t kRunPerShowTime = 3;
@@ -87,17 +86,17 @@ void Machine::int10(Registers& regs) {
     return;
   }
   // The picture as it stands, for the observers should the call end its
-  // mode; setting a DAC register or the VESA window never does.
-  std::optional<Screenshot> picture;
-  if (!observers_.empty() && card_->inGraphicsMode() && regs.ax != 0x1010 && regs.ax != 0x4F05) {
-    picture = card_->screenshot();
-  }
+  // mode; setting a DAC register or the VESA window never does. Kept in
+  // a member: a local with a destructor would send every call made here
+  // out through JavaScript and back in the web build.
+  const bool keepsPicture = !observers_.empty() && card_->inGraphicsMode() && regs.ax != 0x1010 && regs.ax != 0x4F05;
+  if (keepsPicture) pictureBeforeCall_ = card_->screenshot();
   const uint32_t modesSetBefore = card_->modesSet();
   const bool setsMode = regs.ah() == kSetMode;
   const bool clears = setsMode && (regs.al() & kKeepDisplayMemory) == 0;
   card_->int10(regs, *this);
-  if (picture && card_->modesSet() != modesSetBefore) {
-    for (const std::unique_ptr<ScreenObserver>& observer : observers_) observer->modeEnded(*picture);
+  if (keepsPicture && card_->modesSet() != modesSetBefore) {
+    for (const std::unique_ptr<ScreenObserver>& observer : observers_) observer->modeEnded(pictureBeforeCall_);
   }
   if (clears && !card_->inGraphicsMode()) console_->clearTextScreen();
   connectMonitorIfDrawing();

@@ -136,6 +136,7 @@ class Machine final : public DosMachine, private MemoryBus {
   uint64_t lastShownText_ = 0;
   int64_t refreshIntervalMs_ = 0;  // set by each picture shown
   std::vector<std::unique_ptr<ScreenObserver>> observers_;
+  Screenshot pictureBeforeCall_;  // what int10 keeps for the observers
   RunFacts runFacts_;
 };
 

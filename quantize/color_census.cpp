@@ -514,7 +514,6 @@ bool ColorCensus::shareOut(int32_t parts, const std::function<bool(int32_t)>& wo
 }
 
 void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& countRow) {
-  Services& services = context_.services;
   const int32_t height = context_.sourceHeight;
   std::vector<BandReader> readers;
   for (int w = 0; w < bands_->workers(); ++w) {
@@ -523,15 +522,20 @@ void ColorCensus::passInBands(const std::function<bool(int, const uint8_t*)>& co
   bands_->startPass(height, BandReader::bandRows(context_.rowBytes()),
                     [&](int w, int32_t k) { return countRow(w, readers[w].row(k)); });
   const PassEnd passEnd(*bands_);
-  for (int32_t k = 0; k < height; ++k) {
+  awaitBandRows();
+  // The row buffer as a pass in file order leaves it: the last stored row.
+  RowSource::Scratch scratch;
+  context_.rows.readRowAt(height - 1, context_.rowBuffer.data(), scratch);
+}
+
+[[gnu::noinline]] void ColorCensus::awaitBandRows() {
+  Services& services = context_.services;
+  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
     services.progressShow(k);
     // The band ended at a colour without a record.
     if (!bands_->waitForRow(k)) fatalError("Cant find color!");
     services.pollKeyAbort();
   }
-  // The row buffer as a pass in file order leaves it: the last stored row.
-  RowSource::Scratch scratch;
-  context_.rows.readRowAt(height - 1, context_.rowBuffer.data(), scratch);
 }
 
 void ColorCensus::colorSensingPass() {
@@ -651,11 +655,7 @@ void ColorCensus::imageEvaluationPass() {
   const int workers = tallies ? 0 : passWorkers();
   const bool inBands = tallies ? bands_ != nullptr : workers > 0;
   if (tallies) {
-    // Pass 1 counted every pixel already: the rows only go by.
-    for (int32_t k = 0; k < context_.sourceHeight; ++k) {
-      services.progressShow(k);
-      services.pollKeyAbort();
-    }
+    letRowsGoBy();
   } else if (inBands) {
     prepareBands(workers);
     fitWorkers([&](int streams) { return (tallies = makeTallies(streams, room_.get())) != nullptr; });
@@ -680,6 +680,14 @@ void ColorCensus::imageEvaluationPass() {
     }
   }
   services.print("Done!\n");
+}
+
+[[gnu::noinline]] void ColorCensus::letRowsGoBy() {
+  Services& services = context_.services;
+  for (int32_t k = 0; k < context_.sourceHeight; ++k) {
+    services.progressShow(k);
+    services.pollKeyAbort();
+  }
 }
 
 std::shared_ptr<PassTallies> ColorCensus::makeTallies(int streams, CensusRoom* room) {

@@ -64,6 +64,14 @@ class ColorCensus {
   // Leaves the last stored row in the row buffer, as a pass in file order
   // does.
   void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
+  // Its progress and key polls, row by row as the bands reach them. The
+  // row loops (these, senseInFileOrder, countInFileOrder, letRowsGoBy)
+  // have nothing with a destructor in their functions: in the web build
+  // every call from a function that must clean up when an error passes
+  // goes out through JavaScript and back.
+  void awaitBandRows();
+  // Pass 2 where pass 1 counted every pixel already: the rows only go by.
+  void letRowsGoBy();
   // Pass 2's tallies of `streams` streams, in `room` or beside it (null for
   // one stream in file order); null where the heap has not the room.
   std::shared_ptr<PassTallies> makeTallies(int streams, CensusRoom* room);

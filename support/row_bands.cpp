@@ -271,11 +271,7 @@ bool RowBands::Shared::workNextBand(int worker, int32_t pass) {
   Band& band = bands[b];
   const int32_t end = std::min(rows, (b + 1) * bandRows);
   try {
-    for (int32_t k = b * bandRows; k < end && !stopping.load(std::memory_order_relaxed); ++k) {
-      if (!work(worker, k)) break;
-      // A caller asleep on the band is woken at its end, not at each row.
-      band.progress.fetch_add(1, std::memory_order_release);
-    }
+    workRows(worker, band, b * bandRows, end);
   } catch (...) {
     band.failure = std::current_exception();
   }
@@ -284,6 +280,14 @@ bool RowBands::Shared::workNextBand(int worker, int32_t pass) {
   ended.fetch_add(1, std::memory_order_release);
   ended.notify_all();
   return true;
+}
+
+[[gnu::noinline]] void RowBands::Shared::workRows(int worker, Band& band, int32_t first, int32_t end) {
+  for (int32_t k = first; k < end && !stopping.load(std::memory_order_relaxed); ++k) {
+    if (!work(worker, k)) break;
+    // A caller asleep on the band is woken at its end, not at each row.
+    band.progress.fetch_add(1, std::memory_order_release);
+  }
 }
 
 bool RowBands::waitForRow(int32_t k) {
