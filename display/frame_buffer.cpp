@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iterator>
 #include <span>
 
 #include "display/bank_registers.h"
@@ -86,7 +85,11 @@ void Display::storeRun(uint16_t offset, int16_t step, int16_t count, const uint8
     machine_.pokeBlock(kWindowSegment, offset, std::span(indices, static_cast<size_t>(count)));
     return;
   }
-  reversedRun_.assign(std::reverse_iterator(indices + count), std::reverse_iterator(indices));
+  // A plain loop, which the compilers turn into vector shuffles; the
+  // library's copy through reverse iterators went a byte at a time.
+  reversedRun_.resize(static_cast<size_t>(count));
+  uint8_t* reversed = reversedRun_.data();
+  for (int16_t i = 0; i < count; ++i) reversed[i] = indices[count - 1 - i];
   machine_.pokeBlock(kWindowSegment, static_cast<uint16_t>(offset - (count - 1)), reversedRun_);
 }
 
