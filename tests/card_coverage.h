@@ -18,7 +18,8 @@ namespace verix::testing {
 // `inTable` holds the card names of the table's rows, repeats allowed;
 // `without` the cards it leaves out on purpose, none of which may have a
 // row.
-inline void expectEveryCardIn(const std::vector<std::string>& inTable, std::initializer_list<std::string_view> without) {
+inline void expectEveryCardIn(const std::vector<std::string>& inTable,
+                              std::initializer_list<std::string_view> without) {
   auto listed = [&inTable](std::string_view name) {
     return std::find(inTable.begin(), inTable.end(), name) != inTable.end();
   };
