@@ -366,10 +366,23 @@ void VgaCard::blankTextWindow() {
   // A cleared text screen is blanks in light grey on black, in all 32 KB of
   // the text window.
   constexpr uint32_t kTextWindowBytes = kWindowB800End - kWindowB800;
-  uint32_t base = textWindowBase();
+  const uint32_t base = textWindowBase();
+  if (base + kTextWindowBytes > memory_.size()) {
+    for (uint32_t offset = 0; offset < kTextWindowBytes; offset += 2) {
+      storeByte(wrap(base + offset), ' ');
+      storeByte(wrap(base + offset + 1), 0x07);
+    }
+    return;
+  }
+  // Where the window does not wrap, straight into memory: a loop the
+  // compilers make vector stores of, which every machine's start runs.
+  uint8_t* cells = memory_.data() + base;
   for (uint32_t offset = 0; offset < kTextWindowBytes; offset += 2) {
-    storeByte(wrap(base + offset), ' ');
-    storeByte(wrap(base + offset + 1), 0x07);
+    cells[offset] = ' ';
+    cells[offset + 1] = 0x07;
+  }
+  for (uint32_t page = base >> kPageShift; page <= (base + kTextWindowBytes - 1) >> kPageShift; ++page) {
+    writtenPages_[page] = true;
   }
 }
 
