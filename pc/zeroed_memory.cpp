@@ -1,11 +1,15 @@
 #include "pc/zeroed_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__EMSCRIPTEN__)
+#include <unistd.h>
 #endif
 
 namespace pc {
@@ -44,6 +48,20 @@ void freeZeroed(void* block, std::size_t bytes) {
   std::memcpy(&mapping, static_cast<uint8_t*>(block) - sizeof mapping, sizeof mapping);
   munmap(mapping, mappedBytes(bytes));
 }
+#elif defined(__EMSCRIPTEN__)
+// The memory past the break has never been handed out, and the engine
+// gives it zero-filled; this allocator never gives memory back to the
+// break. Only the part of a block below where the break stood may hold
+// old bytes: clearing a whole 2 MB block cost a first run milliseconds.
+void* allocateZeroed(std::size_t bytes) {
+  auto* const pastBreak = static_cast<uint8_t*>(sbrk(0));
+  auto* block = static_cast<uint8_t*>(std::malloc(bytes));
+  if (block != nullptr && block < pastBreak) {
+    std::memset(block, 0, std::min<std::size_t>(bytes, static_cast<std::size_t>(pastBreak - block)));
+  }
+  return block;
+}
+void freeZeroed(void* block, std::size_t) { std::free(block); }
 #else
 void* allocateZeroed(std::size_t bytes) { return std::calloc(bytes, 1); }
 void freeZeroed(void* block, std::size_t) { std::free(block); }
