@@ -42,14 +42,18 @@ constexpr const ChipFamily* kProbeOrder[] = {
 
 std::span<const ChipFamily* const> probeOrder() { return kProbeOrder; }
 
-std::vector<const ChipRow*> everyChipRow() {
-  std::vector<const ChipRow*> rows;
-  auto take = [&rows](const ChipFamily& family) {
-    for (const ChipRow& row : family.chips) rows.push_back(&row);
-  };
-  for (const ChipFamily* family : kProbeOrder) take(*family);
-  take(kStandardVgaChips);
-  take(kNamedOnlyChips);
+const std::vector<const ChipRow*>& everyChipRow() {
+  // The rows never change: gathered once.
+  static const std::vector<const ChipRow*> rows = [] {
+    std::vector<const ChipRow*> gathered;
+    auto take = [&gathered](const ChipFamily& family) {
+      for (const ChipRow& row : family.chips) gathered.push_back(&row);
+    };
+    for (const ChipFamily* family : kProbeOrder) take(*family);
+    take(kStandardVgaChips);
+    take(kNamedOnlyChips);
+    return gathered;
+  }();
   return rows;
 }
 

@@ -57,7 +57,7 @@ std::span<const ChipFamily* const> probeOrder();
 
 // Every row: the probes' chips, in their order, then the standard VGA's
 // and those only named.
-std::vector<const ChipRow*> everyChipRow();
+const std::vector<const ChipRow*>& everyChipRow();
 
 // The row of `type`; every type has one.
 const ChipRow& chipRow(AdapterType type);

@@ -23,12 +23,12 @@ inline void expectEveryCardIn(const std::vector<std::string>& inTable,
   auto listed = [&inTable](std::string_view name) {
     return std::find(inTable.begin(), inTable.end(), name) != inTable.end();
   };
-  for (const std::string& name : pc::cardNames()) {
+  const std::vector<std::string>& names = pc::cardNames();
+  for (const std::string& name : names) {
     const bool leftOut = std::find(without.begin(), without.end(), name) != without.end();
     EXPECT_NE(listed(name), leftOut) << name << (leftOut ? " has rows, yet is named as having none" : " has no row");
   }
   for (const std::string& name : inTable) {
-    const auto& names = pc::cardNames();
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is not a card";
   }
 }
