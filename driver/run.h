@@ -55,10 +55,8 @@ class Run {
   // Draws every row, each with the row before compressed beside its
   // dithering, then finishes the file.
   void drawCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer);
-  // Its rows, `rowBefore` room for one. Nothing with a destructor lives
-  // in a row loop's function: in the web build, every call from a function
-  // that has something to clean up when an error passes goes out through
-  // JavaScript and back, which cost a fifth of a small picture's run.
+  // Its rows, `rowBefore` room for one: a function of the row loops' rule
+  // (termination.h).
   void drawRowsCompressing(GifWriter& writer, Scaling& scaling, Renderer& renderer, uint8_t* rowBefore);
   // The lines printed back in text mode.
   void printSummary(const std::optional<std::string>& outputName);

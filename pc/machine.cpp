@@ -87,8 +87,8 @@ void Machine::int10(Registers& regs) {
   }
   // The picture as it stands, for the observers should the call end its
   // mode; setting a DAC register or the VESA window never does. Kept in
-  // a member: a local with a destructor would send every call made here
-  // out through JavaScript and back in the web build.
+  // a member, for every row's BIOS calls: the row loops' rule
+  // (support/termination.h).
   const bool keepsPicture = !observers_.empty() && card_->inGraphicsMode() && regs.ax != 0x1010 && regs.ax != 0x4F05;
   if (keepsPicture) pictureBeforeCall_ = card_->screenshot();
   const uint32_t modesSetBefore = card_->modesSet();

@@ -64,11 +64,9 @@ class ColorCensus {
   // Leaves the last stored row in the row buffer, as a pass in file order
   // does.
   void passInBands(const std::function<bool(int, const uint8_t*)>& countRow);
-  // Its progress and key polls, row by row as the bands reach them. The
-  // row loops (these, senseInFileOrder, countInFileOrder, letRowsGoBy)
-  // have nothing with a destructor in their functions: in the web build
-  // every call from a function that must clean up when an error passes
-  // goes out through JavaScript and back.
+  // Its progress and key polls, row by row as the bands reach them. This,
+  // senseInFileOrder, countInFileOrder and letRowsGoBy keep the row
+  // loops' rule (termination.h).
   void awaitBandRows();
   // Pass 2 where pass 1 counted every pixel already: the rows only go by.
   void letRowsGoBy();

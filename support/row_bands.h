@@ -172,9 +172,8 @@ class RowBands {
     // Takes the next band of pass `pass` for `worker` and works it: false
     // when none was left, or the pass is over.
     bool workNextBand(int worker, int32_t pass);
-    // The band's rows first to end - 1, in a function of their own that
-    // holds no handler: in the web build every call made inside one goes
-    // out through JavaScript and back, a row's work among them.
+    // The band's rows first to end - 1, outside workNextBand's try: the
+    // row loops' rule (termination.h).
     void workRows(int worker, Band& band, int32_t first, int32_t end);
     // A thread's life: each pass it finds open, it takes bands of it.
     void serve(int worker);

@@ -1,6 +1,12 @@
 // The one door out of a run: fatalError and abortToText end it by throwing
 // Termination, which the entry point catches. Destructors therefore run:
 // files are flushed and closed and the terminal is restored.
+//
+// The row loops' rule: a function that runs a loop for every row holds no
+// local with a destructor and no try. In the web build every call made
+// from a function that must clean up when an error passes goes out
+// through JavaScript and back; in the row loops that was a fifth of a
+// small picture's run.
 #pragma once
 
 #include <cstdint>
